@@ -1,0 +1,65 @@
+#include "protocol/gbk.h"
+
+#include <cerrno>
+#include <iconv.h>
+
+namespace sanguo {
+namespace {
+
+// One conversion of a whole text; fails on the first byte the target cannot take.
+std::optional<std::string> convert(const char* to, const char* from, std::string_view in) {
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+    std::string out(in.size() * 2 + 4, '\0');
+    char* inPtr = const_cast<char*>(in.data());
+    size_t inLeft = in.size();
+    char* outPtr = out.data();
+    size_t outLeft = out.size();
+    bool ok = true;
+    while (inLeft > 0) {
+        if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1)) continue;
+        if (errno == E2BIG) {
+            size_t used = out.size() - outLeft;
+            out.resize(out.size() * 2);
+            outPtr = out.data() + used;
+            outLeft = out.size() - used;
+            continue;
+        }
+        ok = false;  // EILSEQ or EINVAL: a character that cannot be converted, or a cut one
+        break;
+    }
+    if (ok && iconv(cd, nullptr, nullptr, &outPtr, &outLeft) == static_cast<size_t>(-1)) ok = false;
+    iconv_close(cd);
+    if (!ok) return std::nullopt;
+    out.resize(out.size() - outLeft);
+    return out;
+}
+
+bool isAscii(std::string_view text) {
+    for (unsigned char c : text)
+        if (c >= 0x80) return false;
+    return true;
+}
+
+}  // namespace
+
+std::optional<std::string> toGbk(std::string_view utf8) {
+    if (isAscii(utf8)) return std::string(utf8);
+    return convert("GBK", "UTF-8", utf8);
+}
+
+std::optional<std::string> fromGbk(std::string_view gbk) {
+    if (isAscii(gbk)) return std::string(gbk);
+    return convert("UTF-8", "GBK", gbk);
+}
+
+std::optional<int> gbkWidth(std::string_view utf8) {
+    if (isAscii(utf8)) return static_cast<int>(utf8.size());
+    auto gbk = toGbk(utf8);
+    if (!gbk) return std::nullopt;
+    return static_cast<int>(gbk->size());
+}
+
+bool fitsGbk(std::string_view utf8) { return gbkWidth(utf8).has_value(); }
+
+}  // namespace sanguo
