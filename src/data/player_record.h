@@ -1,0 +1,70 @@
+#pragma once
+// PlayerRecord: one player, both as the client's own localPlayer and as an
+// entry of the host's playerRegistry. Copies are deep (plain value semantics).
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace sanguo {
+
+struct PlayerRecord {
+    std::string nickname;
+    // On the server: a salted hash of the access password, empty when none is set.
+    std::string password;
+    std::string connection;  // names the player's open TCP connection; empty while offline
+    std::string diskId;
+    std::string ipAddress;
+    std::string serverAddress;
+    std::int32_t playerNumber = 0;
+    std::int32_t opponentNumber = 0;
+    std::string opponentNickname;
+    std::int32_t enemyGeneralNumber = 0;
+    std::int32_t enemySkillNumber = 0;
+    std::int32_t enemyAttack = 0;
+    std::int32_t activeGeneralIndex = 0;
+    std::int32_t myAttack = 0;
+    std::int32_t roundNumber = 0;
+    std::int32_t lastStaminaChange = 0;
+    std::int32_t exchangeResult = 0;
+    std::int32_t waitStart = 0;
+    std::int32_t engagementsFought = 0;
+    std::int32_t score = 0;
+    std::int32_t gold = 0;
+    std::int32_t battles = 0;
+    std::int32_t wins = 0;
+    std::int32_t defeats = 0;
+    std::int32_t flights = 0;
+    std::int32_t surrenders = 0;
+    std::vector<std::string> recordLines{std::string()};  // 1-based in the game's terms; starts with one empty line
+    std::int32_t mode = 0;  // 0 normal, 1 in a battle or holding a challenge, 2 truce, 3 hidden
+    std::int32_t requestPause = 0;
+
+    // The blank record: every text empty, every number 0, one empty record line.
+    static PlayerRecord blank() { return PlayerRecord{}; }
+};
+
+// The host's list of players. Numbers are 1-based and never change: entries a
+// player leaves are reset to blank, never removed.
+class PlayerRegistry {
+public:
+    static constexpr int kMaxEntries = 999999;
+
+    int count() const { return static_cast<int>(entries_.size()); }
+    bool contains(int number) const { return number >= 1 && number <= count(); }
+    PlayerRecord& entry(int number) { return entries_.at(static_cast<size_t>(number - 1)); }
+    const PlayerRecord& entry(int number) const { return entries_.at(static_cast<size_t>(number - 1)); }
+    // Appends an entry and returns its number.
+    int append(PlayerRecord record) {
+        entries_.push_back(std::move(record));
+        return count();
+    }
+    void replace(int number, PlayerRecord record) { entry(number) = std::move(record); }
+    void replaceAll(std::vector<PlayerRecord> entries) { entries_ = std::move(entries); }
+    const std::vector<PlayerRecord>& entries() const { return entries_; }
+
+private:
+    std::vector<PlayerRecord> entries_;
+};
+
+}  // namespace sanguo
