@@ -62,4 +62,53 @@ std::optional<int> gbkWidth(std::string_view utf8) {
 
 bool fitsGbk(std::string_view utf8) { return gbkWidth(utf8).has_value(); }
 
+std::string fromGbkLossy(std::string_view gbk) {
+    if (auto whole = fromGbk(gbk)) return *whole;
+    std::string out;
+    size_t i = 0;
+    while (i < gbk.size()) {
+        unsigned char c = static_cast<unsigned char>(gbk[i]);
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+            ++i;
+            continue;
+        }
+        if (i + 1 < gbk.size()) {
+            if (auto pair = fromGbk(gbk.substr(i, 2))) {
+                out += *pair;
+                i += 2;
+                continue;
+            }
+        }
+        out.push_back('?');
+        ++i;
+    }
+    return out;
+}
+
+std::string toGbkLossy(std::string_view utf8) {
+    if (auto whole = toGbk(utf8)) return *whole;
+    std::string out;
+    size_t i = 0;
+    while (i < utf8.size()) {
+        unsigned char c = static_cast<unsigned char>(utf8[i]);
+        size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        if (len == 0 || i + len > utf8.size()) {
+            out.push_back('?');
+            ++i;
+            continue;
+        }
+        if (auto one = toGbk(utf8.substr(i, len))) {
+            out += *one;
+            i += len;
+        } else {
+            out.push_back('?');
+            ++i;
+            // skip the continuation bytes of a character GBK cannot write
+            while (i < utf8.size() && (static_cast<unsigned char>(utf8[i]) & 0xC0) == 0x80) ++i;
+        }
+    }
+    return out;
+}
+
 }  // namespace sanguo

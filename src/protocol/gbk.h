@@ -22,4 +22,13 @@ std::optional<int> gbkWidth(std::string_view utf8);
 // True when every character of the text can be written in GBK.
 bool fitsGbk(std::string_view utf8);
 
+// GBK to UTF-8 that never fails: every byte that does not begin a valid GBK
+// character reads as "?". Used on bytes from the network, where a broken peer
+// must yield a harmless text rather than an error.
+std::string fromGbkLossy(std::string_view gbk);
+
+// UTF-8 to GBK that never fails: a character GBK cannot write, or a broken
+// UTF-8 sequence, becomes "?".
+std::string toGbkLossy(std::string_view utf8);
+
 }  // namespace sanguo

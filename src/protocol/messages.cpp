@@ -1,0 +1,323 @@
+#include "protocol/messages.h"
+
+#include <array>
+#include <cstdlib>
+
+#include "protocol/fields.h"
+#include "protocol/gbk.h"
+
+namespace sanguo {
+namespace {
+
+using N = Notation;
+using D = Direction;
+using F = FieldSpec;
+
+// Field lists, one per message layout.
+constexpr F kNone[] = {{N::T, "unused"}};  // never walked: the spans below take zero of it
+constexpr F kLogin[] = {{N::K2, "kind"}, {N::S10, "title"}, {N::S10, "version"}, {N::T, "diskId"}};
+constexpr F kNickname[] = {{N::T, "nickname"}};
+constexpr F kContinuedLogin[] = {{N::S10, "nickname"}, {N::S10, "password"}, {N::N6, "playerNumber", true}};
+constexpr F kRefusal[] = {{N::N6, "playerNumber"}, {N::T, "challenger"}};
+constexpr F kPage[] = {{N::I, "page"}};
+constexpr F kEnvelope[] = {{N::N6, "sender"}, {N::N6, "addressee"}, {N::K2, "subCode"}, {N::T, "data"}};
+constexpr F kRecruit[] = {{N::N3, "recruiter"}, {N::N8, "gold"}, {N::I, "rankSum"}};
+constexpr F kSetPassword[] = {{N::N6, "playerNumber"}, {N::T, "password"}};
+constexpr F kEngagementReport[] = {{N::N6, "playerNumber"}, {N::N3, "general"}, {N::N3, "stamina"},
+                                   {N::N5, "troops"},       {N::N8, "gold"},    {N::N8, "score"}};
+constexpr F kCampUpdate[] = {{N::N6, "playerNumber"}, {N::N3, "general"}, {N::N3, "stamina"},
+                             {N::N5, "troops"},       {N::N8, "gold"}};
+constexpr F kModeReport[] = {{N::N6, "playerNumber"}, {N::I, "mode"}};
+constexpr F kTwoPlayers[] = {{N::N6, "playerNumber"}, {N::N6, "opponent"}};
+constexpr F kText[] = {{N::T, "text"}};
+constexpr F kNumber[] = {{N::I, "value"}};
+constexpr F kPlayerList[] = {{N::T, "nickname"}, {N::TAB, "tab"}, {N::I, "playerNumber"}, {N::TAB, "tab"}};
+constexpr F kBattleStarts[] = {{N::N6, "opponent"}, {N::T, "nickname"}};
+constexpr F kContinuedGame[] = {{N::N8, "gold"},    {N::N8, "score"}, {N::N3, "general"},
+                                {N::N3, "stamina"}, {N::N5, "troops"}, {N::TAB, "tab"}};
+constexpr F kForwarded[] = {{N::N6, "sender"}, {N::K2, "subCode"}, {N::T, "data"}};
+constexpr F kTaunt[] = {{N::N3, "general"}, {N::N1, "taunt"}};
+constexpr F kSound[] = {{N::T, "sound"}};
+constexpr F kSkillChoice[] = {{N::N1, "tableKind"}, {N::N3, "skill"}, {N::I, "attack"}};
+
+template <size_t K>
+constexpr std::span<const F> fl(const F (&a)[K]) {
+    return {a, K};
+}
+constexpr std::span<const F> none() { return {kNone, 0}; }
+
+// id, direction, code, variant, whole variant, variant offset, fields, repeat from
+const std::array<MessageSpec, 40> kTable = {{
+    // client to server
+    {MessageId::Login, D::ToServer, "01", "", false, 0, fl(kLogin), -1},
+    {MessageId::Registration, D::ToServer, "15", "", false, 0, fl(kNickname), -1},
+    {MessageId::ContinuedLogin, D::ToServer, "22", "", false, 0, fl(kContinuedLogin), -1},
+    {MessageId::PlayerListRequest, D::ToServer, "14", "list", true, 0, none(), -1},
+    {MessageId::ChallengeRefusal, D::ToServer, "14", "11", false, 0, fl(kRefusal), -1},
+    {MessageId::NewsPageRequest, D::ToServer, "14", "12", false, 0, fl(kPage), -1},
+    {MessageId::Challenge, D::ToServer, "16", "", false, 0, fl(kNickname), -1},
+    {MessageId::Acceptance, D::ToServer, "18", "", false, 0, fl(kNickname), -1},
+    {MessageId::RelayEnvelope, D::ToServer, "19", "", false, 0, fl(kEnvelope), -1},
+    {MessageId::Recruit, D::ToServer, "20", "", false, 0, fl(kRecruit), -1},
+    {MessageId::SetPassword, D::ToServer, "21", "01", false, 6, fl(kSetPassword), -1},
+    {MessageId::EngagementReport, D::ToServer, "21", "02", false, 6, fl(kEngagementReport), -1},
+    {MessageId::CampUpdate, D::ToServer, "21", "03", false, 6, fl(kCampUpdate), -1},
+    {MessageId::ModeReport, D::ToServer, "21", "04", false, 6, fl(kModeReport), -1},
+    {MessageId::Quit, D::ToServer, "24", "", false, 0, fl(kTwoPlayers), -1},
+    {MessageId::Timeout, D::ToServer, "25", "", false, 0, fl(kTwoPlayers), -1},
+    // server to client
+    {MessageId::Greeting, D::ToClient, "01", "", false, 0, none(), -1},
+    {MessageId::Error, D::ToClient, "00", "", false, 0, fl(kText), -1},
+    {MessageId::Info, D::ToClient, "11", "", false, 0, fl(kText), -1},
+    {MessageId::NicknameTaken, D::ToClient, "12", "name", true, 0, none(), -1},
+    {MessageId::OpponentGone, D::ToClient, "12", "off", true, 0, none(), -1},
+    {MessageId::EngagementConfirmed, D::ToClient, "12", "01", false, 0, fl(kNumber), -1},
+    {MessageId::TargetBusy, D::ToClient, "12", "02", false, 0, fl(kNumber), -1},
+    {MessageId::PlayerList, D::ToClient, "13", "", false, 0, fl(kPlayerList), 0},
+    {MessageId::ChallengeForwarded, D::ToClient, "16", "", false, 0, fl(kNickname), -1},
+    {MessageId::GeneralJoins, D::ToClient, "17", "03", false, 0, fl(kNumber), -1},
+    {MessageId::LoginAccepted, D::ToClient, "17", "04", false, 0, fl(kNumber), -1},
+    {MessageId::BattleStarts, D::ToClient, "17", "05", false, 0, fl(kBattleStarts), -1},
+    {MessageId::ContinuedGame, D::ToClient, "17", "06", false, 0, fl(kContinuedGame), 2},
+    {MessageId::RelayForwarded, D::ToClient, "19", "", false, 0, fl(kForwarded), -1},
+    {MessageId::Notice, D::ToClient, "26", "", false, 0, fl(kNumber), -1},
+    // relay sub-messages: the variant is the sub-code
+    {MessageId::RecordRequest, D::Relay, "19", "01", true, 0, none(), -1},
+    {MessageId::Taunt, D::Relay, "19", "02", false, 0, fl(kTaunt), -1},
+    {MessageId::PlaySound, D::Relay, "19", "03", false, 0, fl(kSound), -1},
+    {MessageId::RecordText, D::Relay, "19", "04", false, 0, fl(kText), -1},
+    {MessageId::Dispatch, D::Relay, "19", "06", false, 0, fl(kNumber), -1},
+    {MessageId::SkillChoice, D::Relay, "19", "07", false, 0, fl(kSkillChoice), -1},
+    {MessageId::EngagementResult, D::Relay, "19", "08", false, 0, fl(kNumber), -1},
+    {MessageId::Retreat, D::Relay, "19", "09", false, 0, fl(kNumber), -1},
+    {MessageId::CardRequest, D::Relay, "19", "10", true, 0, none(), -1},
+}};
+
+void appendField(std::string& out, const FieldSpec& f, const FieldValue& v) {
+    switch (f.notation) {
+        case N::N1: case N::N3: case N::N5: case N::N6: case N::N8:
+            out += padNumber(v.number, notationWidth(f.notation));
+            break;
+        case N::I: out += fieldI(v.number); break;
+        case N::S10: out += toGbkLossy(padText(v.text, 10)); break;
+        case N::K2: case N::T: out += toGbkLossy(v.text); break;
+        case N::TAB: out += '\t'; break;
+    }
+}
+
+// Lays the fields of `spec` out after the code (and the variant at its offset).
+std::string buildBody(const MessageSpec& spec, const std::vector<FieldValue>& values) {
+    std::string body;
+    bool variantDone = spec.variant.empty();
+    auto placeVariant = [&] {
+        if (!variantDone && static_cast<int>(body.size()) >= spec.variantOffset) {
+            body += spec.variant;
+            variantDone = true;
+        }
+    };
+    placeVariant();
+    const FieldValue empty;
+    size_t next = 0;
+    auto emit = [&](const FieldSpec& f) {
+        // TAB fields take no value of their own
+        if (f.notation == N::TAB) {
+            appendField(body, f, empty);
+        } else {
+            appendField(body, f, next < values.size() ? values[next] : empty);
+            ++next;
+        }
+        placeVariant();
+    };
+    size_t fixedEnd = spec.repeatFrom < 0 ? spec.fields.size() : static_cast<size_t>(spec.repeatFrom);
+    for (size_t i = 0; i < fixedEnd; ++i) emit(spec.fields[i]);
+    if (spec.repeatFrom >= 0) {
+        while (next < values.size())
+            for (size_t i = fixedEnd; i < spec.fields.size(); ++i) emit(spec.fields[i]);
+    }
+    if (!variantDone) body += spec.variant;
+    return body;
+}
+
+// The end of a T or I field: the next TAB when a TAB field follows it, else the end.
+size_t openFieldEnd(std::string_view body, size_t pos, bool tabFollows) {
+    if (!tabFollows) return body.size();
+    size_t tab = body.find('\t', pos);
+    return tab == std::string_view::npos ? body.size() : tab;
+}
+
+FieldValue readField(Notation n, std::string_view bytes) {
+    FieldValue v;
+    v.text = fromGbkLossy(bytes);
+    v.number = n == N::TAB ? 0 : readNumber(bytes);
+    return v;
+}
+
+// Splits `body` (the message after its code, variant bytes included at their offset) by the
+// fields of `spec`.
+ParsedMessage splitBody(const MessageSpec& spec, std::string_view body) {
+    ParsedMessage out;
+    out.spec = &spec;
+    // The variant bytes are not a field: cut them out of the body first.
+    std::string withoutVariant;
+    if (!spec.variant.empty() && !spec.wholeVariant) {
+        size_t at = static_cast<size_t>(spec.variantOffset);
+        withoutVariant.assign(body.substr(0, std::min(at, body.size())));
+        if (body.size() > at + spec.variant.size()) withoutVariant.append(body.substr(at + spec.variant.size()));
+        body = withoutVariant;
+    } else if (spec.wholeVariant) {
+        body = {};
+    }
+    size_t pos = 0;
+    size_t end = body.size();
+    auto walk = [&](size_t from, size_t to) {
+        for (size_t i = from; i < to; ++i) {
+            const FieldSpec& f = spec.fields[i];
+            if (f.fromEnd) continue;
+            int width = notationWidth(f.notation);
+            size_t stop;
+            if (f.notation == N::TAB) {
+                stop = std::min(pos + 1, end);
+                pos = stop;
+                continue;
+            }
+            if (width > 0) {
+                stop = std::min(pos + width, end);
+            } else {
+                bool tabFollows = i + 1 < spec.fields.size() && spec.fields[i + 1].notation == N::TAB;
+                stop = std::min(openFieldEnd(body, pos, tabFollows), end);
+            }
+            out.fields.push_back(readField(f.notation, body.substr(pos, stop - pos)));
+            pos = stop;
+        }
+    };
+    // A field taken from the end of the message is cut off first.
+    for (const FieldSpec& f : spec.fields) {
+        if (!f.fromEnd) continue;
+        size_t width = static_cast<size_t>(notationWidth(f.notation));
+        size_t start = body.size() > width ? body.size() - width : 0;
+        walk(0, spec.fields.size());
+        out.fields.push_back(readField(f.notation, body.substr(start)));
+        return out;
+    }
+    size_t fixedEnd = spec.repeatFrom < 0 ? spec.fields.size() : static_cast<size_t>(spec.repeatFrom);
+    walk(0, fixedEnd);
+    if (spec.repeatFrom >= 0)
+        while (pos < end) walk(fixedEnd, spec.fields.size());
+    return out;
+}
+
+// Finds the message of `direction` with this code whose variant matches `rest`.
+const MessageSpec* identify(Direction direction, std::string_view code, std::string_view rest) {
+    const MessageSpec* plain = nullptr;
+    const MessageSpec* prefixed = nullptr;
+    for (const MessageSpec& s : kTable) {
+        if (s.direction != direction || s.code != code) continue;
+        if (s.variant.empty()) {
+            plain = &s;
+        } else if (s.wholeVariant) {
+            if (rest == s.variant) return &s;
+        } else if (rest.size() >= s.variantOffset + s.variant.size() &&
+                   rest.substr(s.variantOffset, s.variant.size()) == s.variant) {
+            prefixed = &s;
+        }
+    }
+    return prefixed ? prefixed : plain;
+}
+
+}  // namespace
+
+std::span<const MessageSpec> messageTable() { return kTable; }
+
+const MessageSpec& messageSpec(MessageId id) { return kTable[static_cast<size_t>(id)]; }
+
+int notationWidth(Notation n) {
+    switch (n) {
+        case N::N1: return 1;
+        case N::N3: return 3;
+        case N::N5: return 5;
+        case N::N6: return 6;
+        case N::N8: return 8;
+        case N::S10: return 10;
+        case N::K2: return 2;
+        case N::TAB: return 1;
+        case N::I: case N::T: return 0;
+    }
+    return 0;
+}
+
+const std::string& ParsedMessage::text(size_t i) const {
+    static const std::string empty;
+    return i < fields.size() ? fields[i].text : empty;
+}
+
+std::string buildMessage(MessageId id, const std::vector<FieldValue>& values) {
+    const MessageSpec& spec = messageSpec(id);
+    if (spec.direction == D::Relay) return buildBody(spec, values);  // sub-code + data
+    return std::string(spec.code) + buildBody(spec, values);
+}
+
+std::string buildMessage(MessageId id, std::initializer_list<FieldValue> values) {
+    return buildMessage(id, std::vector<FieldValue>(values));
+}
+
+std::string buildRelay(MessageId sub, int sender, int addressee, const std::vector<FieldValue>& data) {
+    return "19" + fieldN6(sender) + fieldN6(addressee) + buildMessage(sub, data);
+}
+
+std::string buildRecordReply(int sender, std::string_view requesterField, std::string_view textUtf8) {
+    return "19" + fieldN6(sender) + std::string(requesterField) + buildMessage(MessageId::RecordText, {textUtf8});
+}
+
+std::string forwardRelay(std::string_view senderField, std::string_view payload) {
+    std::string out;
+    out.reserve(2 + senderField.size() + payload.size());
+    out += "19";
+    out += senderField;
+    out += payload;
+    return out;
+}
+
+ServerSplit splitAtServer(std::string_view message) {
+    ServerSplit s;
+    s.code = message.substr(0, 2);
+    s.R = message.size() > 2 ? message.substr(2) : std::string_view{};
+    s.A = s.R.substr(0, 6);
+    s.B = s.R.size() > 6 ? s.R.substr(6, 6) : std::string_view{};
+    s.P = s.R.size() > 12 ? s.R.substr(12) : std::string_view{};
+    return s;
+}
+
+ClientSplit splitAtClient(std::string_view message) {
+    ClientSplit s;
+    s.code = message.substr(0, 2);
+    s.S = message.size() > 2 ? message.substr(2) : std::string_view{};
+    if (s.code == "19") {
+        s.sender = s.S.substr(0, 6);
+        s.payload = s.S.size() > 6 ? s.S.substr(6) : std::string_view{};
+    }
+    return s;
+}
+
+std::optional<ParsedMessage> parseToServer(std::string_view message) {
+    ServerSplit s = splitAtServer(message);
+    if (s.code.size() < 2) return std::nullopt;
+    const MessageSpec* spec = identify(D::ToServer, s.code, s.R);
+    if (!spec) return std::nullopt;
+    return splitBody(*spec, s.R);
+}
+
+std::optional<ParsedMessage> parseToClient(std::string_view message) {
+    ClientSplit s = splitAtClient(message);
+    if (s.code.size() < 2) return std::nullopt;
+    const MessageSpec* spec = identify(D::ToClient, s.code, s.S);
+    if (!spec) return std::nullopt;
+    return splitBody(*spec, s.S);
+}
+
+std::optional<ParsedMessage> parseRelay(std::string_view payload) {
+    const MessageSpec* spec = identify(D::Relay, "19", payload);
+    if (!spec) return std::nullopt;
+    return splitBody(*spec, payload);
+}
+
+}  // namespace sanguo

@@ -1,0 +1,170 @@
+#pragma once
+// Every message of the game, declared once: its code, its variant (the sub-code
+// that selects it), its direction and its fields in order. The builders and
+// splitters below are derived from this one table, so a field's width lives in
+// one place.
+//
+// Notation of the fields (widths in GBK bytes):
+//   N1 N3 N5 N6 N8  a decimal number right-aligned in that many bytes ("%6d")
+//   S10             a text right-aligned in 10 bytes ("%10s")
+//   K2              a two-byte code carried as a field (the login kind, a relay sub-code)
+//   I               an unpadded decimal number, "-" in front when negative
+//   T               unpadded text to the end of the message (or up to the TAB that follows it)
+//   TAB             one byte 0x09
+// Nothing is ever cut: a longer value shifts the later fields, as on the wire.
+//
+// Texts handed to the builders and handed back by the splitters are UTF-8; the
+// messages themselves are GBK bytes. Bytes a peer sends that are not valid GBK
+// are never an error: each such byte reads as "?" (see fromGbkLossy), so a
+// broken message yields a harmless text instead of a crash or a lost message.
+
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sanguo {
+
+enum class Notation { N1, N3, N5, N6, N8, S10, K2, I, T, TAB };
+
+enum class Direction {
+    ToServer,  // client to server
+    ToClient,  // server to client
+    Relay,     // one player to another inside the "19" envelope
+};
+
+enum class MessageId {
+    // client to server
+    Login,              // "01"
+    Registration,       // "15"
+    ContinuedLogin,     // "22"
+    PlayerListRequest,  // "14list"
+    ChallengeRefusal,   // "1411"
+    NewsPageRequest,    // "1412"
+    Challenge,          // "16"
+    Acceptance,         // "18"
+    RelayEnvelope,      // "19" (client to server)
+    Recruit,            // "20"
+    SetPassword,        // "21" .. "01"
+    EngagementReport,   // "21" .. "02"
+    CampUpdate,         // "21" .. "03"
+    ModeReport,         // "21" .. "04"
+    Quit,               // "24"
+    Timeout,            // "25"
+    // server to client
+    Greeting,             // "01"
+    Error,                // "00"
+    Info,                 // "11"
+    NicknameTaken,        // "12name"
+    OpponentGone,         // "12off"
+    EngagementConfirmed,  // "1201"
+    TargetBusy,           // "1202"
+    PlayerList,           // "13"
+    ChallengeForwarded,   // "16"
+    GeneralJoins,         // "1703"
+    LoginAccepted,        // "1704"
+    BattleStarts,         // "1705"
+    ContinuedGame,        // "1706"
+    RelayForwarded,       // "19" (server to client)
+    Notice,               // "26"
+    // relay sub-messages (inside "19")
+    RecordRequest,     // "01"
+    Taunt,             // "02"
+    PlaySound,         // "03"
+    RecordText,        // "04"
+    Dispatch,          // "06"
+    SkillChoice,       // "07"
+    EngagementResult,  // "08"
+    Retreat,           // "09"
+    CardRequest,       // "10"
+};
+
+struct FieldSpec {
+    Notation notation;
+    std::string_view name;
+    // Taken from the last bytes of the message instead of its position
+    // (the player number of the continued login).
+    bool fromEnd = false;
+};
+
+struct MessageSpec {
+    MessageId id;
+    Direction direction;
+    std::string_view code;     // the two-byte code; "19" for the relay sub-messages
+    std::string_view variant;  // the bytes that select this message within its code, or empty
+    // The variant is the whole rest of the message ("12name", "14list", relay "01" and "10")
+    // rather than its first two bytes.
+    bool wholeVariant;
+    int variantOffset;  // where the variant starts after the code (6 for "21", after the player number)
+    std::span<const FieldSpec> fields;
+    int repeatFrom;  // fields from this index on repeat zero or more times; -1 for none
+};
+
+// The whole table, in the order of the enum.
+std::span<const MessageSpec> messageTable();
+const MessageSpec& messageSpec(MessageId id);
+int notationWidth(Notation n);  // fixed width in bytes; 0 for I and T
+
+// One field's value. Builders read `number` for numeric fields and `text` for
+// text fields; splitters fill both (numbers read leniently from the bytes).
+struct FieldValue {
+    std::int64_t number = 0;
+    std::string text;  // UTF-8
+    FieldValue() = default;
+    FieldValue(int n) : number(n) {}
+    FieldValue(long n) : number(n) {}
+    FieldValue(long long n) : number(n) {}
+    FieldValue(std::string_view t) : text(t) {}
+    FieldValue(const std::string& t) : text(t) {}
+    FieldValue(const char* t) : text(t) {}
+};
+
+// Builds the GBK text of a message from its field values in table order.
+// Missing values build as 0 or empty; for a repeated group pass its fields again
+// for every item. A relay sub-message builds only its data (sub-code + fields);
+// buildRelay wraps it in the client's envelope.
+std::string buildMessage(MessageId id, const std::vector<FieldValue>& values = {});
+std::string buildMessage(MessageId id, std::initializer_list<FieldValue> values);
+
+// "19" + sender (N6) + addressee (N6) + sub-code + data: a client's relay message.
+std::string buildRelay(MessageId sub, int sender, int addressee, const std::vector<FieldValue>& data = {});
+// The answer "04" to a record or card request: the requester's six bytes exactly as they arrived
+// stand in the addressee's place.
+std::string buildRecordReply(int sender, std::string_view requesterField, std::string_view textUtf8);
+// What the server passes on to the addressee: "19" + the sender's six bytes as received + sub-code +
+// data, all GBK bytes passed through untouched.
+std::string forwardRelay(std::string_view senderField, std::string_view payload);
+
+struct ParsedMessage {
+    const MessageSpec* spec = nullptr;
+    std::vector<FieldValue> fields;  // in table order; a repeated group adds its fields once per item
+    MessageId id() const { return spec->id; }
+    std::int64_t number(size_t i) const { return i < fields.size() ? fields[i].number : 0; }
+    const std::string& text(size_t i) const;
+};
+
+// The server's split of a message: code = bytes 1-2; R = the rest; A = bytes 1-6 of R,
+// B = bytes 7-12 of R, P = everything after byte 12 of R. Views into the GBK bytes;
+// absent parts are empty.
+struct ServerSplit {
+    std::string_view code, R, A, B, P;
+};
+ServerSplit splitAtServer(std::string_view message);
+
+// The client's split: code = bytes 1-2, S = the rest; for "19" also sender = bytes 1-6 of S and
+// payload = the rest of S.
+struct ClientSplit {
+    std::string_view code, S, sender, payload;
+};
+ClientSplit splitAtClient(std::string_view message);
+
+// Which message this is and its fields. Empty for a code or variant the receiver does not know.
+std::optional<ParsedMessage> parseToServer(std::string_view message);
+std::optional<ParsedMessage> parseToClient(std::string_view message);
+// A relay sub-message from its payload (sub-code + data, as after the sender's six bytes).
+std::optional<ParsedMessage> parseRelay(std::string_view payload);
+
+}  // namespace sanguo

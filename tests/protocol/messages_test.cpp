@@ -1,0 +1,167 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "protocol/fields.h"
+#include "protocol/gbk.h"
+#include "protocol/messages.h"
+
+using namespace sanguo;
+
+namespace {
+
+std::string gbk(std::string_view utf8) { return toGbk(utf8).value(); }
+
+// A plausible value for every field of a message, numbers distinct per field.
+std::vector<FieldValue> sampleValues(const MessageSpec& spec, int items) {
+    std::vector<FieldValue> values;
+    auto add = [&](const FieldSpec& f, int k) {
+        switch (f.notation) {
+            case Notation::TAB: break;
+            case Notation::S10: values.emplace_back(k % 2 ? "关羽" : "ab"); break;
+            case Notation::K2: values.emplace_back("02"); break;
+            case Notation::T: values.emplace_back(k % 2 ? "诸葛亮" : "x y"); break;
+            case Notation::N1: values.emplace_back(k % 10); break;
+            case Notation::I: values.emplace_back(-(k + 10)); break;
+            default: values.emplace_back(k + 7); break;
+        }
+    };
+    size_t fixed = spec.repeatFrom < 0 ? spec.fields.size() : size_t(spec.repeatFrom);
+    for (size_t i = 0; i < fixed; ++i) add(spec.fields[i], int(i));
+    for (int item = 0; spec.repeatFrom >= 0 && item < items; ++item)
+        for (size_t i = fixed; i < spec.fields.size(); ++i) add(spec.fields[i], int(i) + item * 3);
+    return values;
+}
+
+std::optional<ParsedMessage> parseAny(const MessageSpec& spec, const std::string& text) {
+    switch (spec.direction) {
+        case Direction::ToServer: return parseToServer(text);
+        case Direction::ToClient: return parseToClient(text);
+        case Direction::Relay: return parseRelay(text);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+TEST(MessageTable, EveryEntrySitsAtItsIdAndIsUniqueWithinItsDirection) {
+    std::set<std::tuple<Direction, std::string_view, std::string_view>> seen;
+    for (const MessageSpec& spec : messageTable()) {
+        EXPECT_EQ(&messageSpec(spec.id), &spec);
+        EXPECT_EQ(spec.code.size(), 2u);
+        EXPECT_TRUE(seen.insert({spec.direction, spec.code, spec.variant}).second) << spec.code << spec.variant;
+    }
+}
+
+// Walks the table: every message built from sample values parses back to the same message and
+// the same values, with zero, one and two items of a repeated group.
+TEST(MessageTable, EveryMessageRoundTrips) {
+    for (const MessageSpec& spec : messageTable()) {
+        for (int items : {0, 1, 2}) {
+            if (items > 0 && spec.repeatFrom < 0) continue;
+            auto values = sampleValues(spec, items);
+            std::string wire = buildMessage(spec.id, values);
+            auto parsed = parseAny(spec, wire);
+            ASSERT_TRUE(parsed) << wire;
+            EXPECT_EQ(parsed->id(), spec.id) << wire;
+            ASSERT_EQ(parsed->fields.size(), values.size()) << wire;
+            for (size_t i = 0; i < values.size(); ++i) {
+                if (!values[i].text.empty()) {
+                    std::string got = parsed->fields[i].text;
+                    // S10 comes back padded: compare on the padded form
+                    EXPECT_EQ(fieldS10(got), fieldS10(values[i].text)) << wire << " field " << i;
+                    EXPECT_EQ(got.find_first_not_of(' ') == std::string::npos ? got : got.substr(got.find_first_not_of(' ')),
+                              values[i].text)
+                        << wire;
+                } else {
+                    EXPECT_EQ(parsed->fields[i].number, values[i].number) << wire << " field " << i;
+                }
+            }
+        }
+    }
+}
+
+TEST(MessageTable, BytesOnTheWire) {
+    struct Case { std::string built; std::string wire; };
+    const Case cases[] = {
+        {buildMessage(MessageId::BattleStarts, {42, "关羽"}), "1705    42" + gbk("关羽")},
+        {buildMessage(MessageId::LoginAccepted, {42}), "170442"},
+        {buildMessage(MessageId::GeneralJoins, {7}), "17037"},
+        {buildMessage(MessageId::PlayerList, {}), "13"},
+        {buildMessage(MessageId::PlayerList, {"ab", 3, "关羽_免战", 12}), "13ab\t3\t" + gbk("关羽_免战") + "\t12\t"},
+        {buildMessage(MessageId::EngagementConfirmed, {-57}), "1201-57"},
+        {buildMessage(MessageId::NicknameTaken), "12name"},
+        {buildMessage(MessageId::OpponentGone), "12off"},
+        {buildMessage(MessageId::TargetBusy, {2}), "12022"},
+        {buildMessage(MessageId::ContinuedGame, {500, 0, 57, 80, 1200}), "1706     500       0 57 80 1200\t"},
+        {buildMessage(MessageId::Notice, {3}), "263"},
+        {buildMessage(MessageId::Login, {"01", "三国Zorv", "(V1.32", "disk"}),
+         "0101" + gbk("  三国Zorv") + "    (V1.32disk"},
+        {buildMessage(MessageId::ContinuedLogin, {"曹操孙权刘", "pw", 3}), "22" + gbk("曹操孙权刘") + "        pw     3"},
+        {buildMessage(MessageId::ChallengeRefusal, {5, "ab"}), "1411     5ab"},
+        {buildMessage(MessageId::NewsPageRequest, {-3}), "1412-3"},
+        {buildMessage(MessageId::PlayerListRequest), "14list"},
+        {buildMessage(MessageId::Recruit, {12, 480, 95}), "20 12     48095"},
+        {buildMessage(MessageId::EngagementReport, {4, 57, 80, 1200, 600, 30}),
+         "21     402 57 80 1200     600      30"},
+        {buildMessage(MessageId::ModeReport, {4, 2}), "21     4042"},
+        {buildMessage(MessageId::Quit, {4}), "24     4     0"},
+        {buildRelay(MessageId::SkillChoice, 3, 4, {2, 5, 120}), "19     3     4072  5120"},
+        {buildRelay(MessageId::SkillChoice, 3, 4, {1, 12, -30}), "19     3     4071 12-30"},
+        {buildRelay(MessageId::RecordRequest, 3, 4), "19     3     401"},
+        {buildRelay(MessageId::Taunt, 3, 4, {57, 0}), "19     3     402 570"},
+        {buildRecordReply(4, "  3   ", "战绩"), "19     4  3   04" + gbk("战绩")},
+        {forwardRelay("  3   ", "08-57"), "19  3   08-57"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.built, c.wire);
+}
+
+TEST(MessageSplit, ServerAndClientSplitByBytePosition) {
+    ServerSplit s = splitAtServer("19     3     4072  5120");
+    EXPECT_EQ(s.code, "19");
+    EXPECT_EQ(s.A, "     3");
+    EXPECT_EQ(s.B, "     4");
+    EXPECT_EQ(s.P, "072  5120");
+    ServerSplit shortOne = splitAtServer("2");
+    EXPECT_EQ(shortOne.code, "2");
+    EXPECT_TRUE(shortOne.A.empty() && shortOne.B.empty() && shortOne.P.empty());
+    ClientSplit c = splitAtClient("19  3   08-57");
+    EXPECT_EQ(c.sender, "  3   ");
+    EXPECT_EQ(c.payload, "08-57");
+}
+
+TEST(MessageSplit, VariantsAndUnknownCodes) {
+    EXPECT_FALSE(parseToServer("99abc"));
+    EXPECT_FALSE(parseToServer("14listx"));  // "14list" is the whole rest
+    EXPECT_FALSE(parseToServer("21     405"));
+    EXPECT_FALSE(parseToServer(""));
+    EXPECT_FALSE(parseRelay("01x"));  // a record request carries nothing
+    EXPECT_FALSE(parseRelay("05"));
+    EXPECT_EQ(parseRelay("10")->id(), MessageId::CardRequest);
+    EXPECT_EQ(parseToClient("12name")->id(), MessageId::NicknameTaken);
+    EXPECT_EQ(parseToClient("1201-57")->number(0), -57);
+    // the continued login's player number is the last six bytes, whatever comes before
+    auto cont = parseToServer("22        ab        pw  x    12");
+    ASSERT_TRUE(cont);
+    EXPECT_EQ(cont->number(2), 12);
+    auto skill = parseRelay("072  5120");
+    EXPECT_EQ(skill->number(0), 2);
+    EXPECT_EQ(skill->number(1), 5);
+    EXPECT_EQ(skill->number(2), 120);
+}
+
+TEST(MessageSplit, ShortMessagesAndBrokenBytesNeverFail) {
+    auto login = parseToServer("01");
+    ASSERT_TRUE(login);
+    EXPECT_EQ(login->text(1), "");
+    auto quit = parseToServer("24     7");
+    EXPECT_EQ(quit->number(0), 7);
+    EXPECT_EQ(quit->number(1), 0);
+    // half a Chinese character at the end, and a byte GBK never uses
+    auto challenge = parseToServer("16ab\xB9");
+    EXPECT_EQ(challenge->text(0), "ab?");
+    auto bad = parseToServer(std::string("16\xFF\xFF", 4));
+    EXPECT_EQ(bad->text(0), "??");
+    // text GBK cannot write goes out as "?", never half-converted
+    EXPECT_EQ(buildMessage(MessageId::Info, {"ok\xF0\x9F\x98\x80!"}), "11ok?!");
+}
