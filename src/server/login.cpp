@@ -1,0 +1,152 @@
+// Logins, registration of a nickname, the continued login and the access password.
+#include <sodium.h>
+
+#include "protocol/fields.h"
+#include "protocol/gbk.h"
+#include "server/battlefield_server.h"
+
+namespace sanguo {
+namespace {
+
+std::string trimSpaces(std::string_view text) {
+    size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    size_t last = text.find_last_not_of(' ');
+    return std::string(text.substr(first, last - first + 1));
+}
+
+// Passwords are hashed with argon2id at libsodium's interactive cost in time and a quarter of
+// its memory (16 MiB): a login stays well under a tenth of a second on a small host.
+constexpr unsigned long long kHashOps = crypto_pwhash_OPSLIMIT_INTERACTIVE;
+constexpr size_t kHashMemory = crypto_pwhash_MEMLIMIT_INTERACTIVE / 4;
+
+}  // namespace
+
+std::string BattlefieldServer::hashPassword(std::string_view passwordUtf8) {
+    if (passwordUtf8.empty()) return {};
+    std::string padded = toGbkLossy(fieldS10(passwordUtf8));
+    char out[crypto_pwhash_STRBYTES];
+    if (crypto_pwhash_str(out, padded.data(), padded.size(), kHashOps, kHashMemory) != 0) return {};
+    return out;
+}
+
+// The stored password matches a login's 10-byte field when both read alike right-aligned in
+// 10 bytes; an entry without a password matches a blank field.
+bool BattlefieldServer::passwordMatches(const std::string& stored, std::string_view fieldUtf8) {
+    std::string padded = toGbkLossy(fieldS10(fieldUtf8));
+    if (stored.empty()) return padded == std::string(10, ' ');
+    return crypto_pwhash_str_verify(stored.c_str(), padded.data(), padded.size()) == 0;
+}
+
+void BattlefieldServer::refuseLogin(const std::string& connection, std::string_view reason, std::string text) {
+    log_.line("login refused: " + connection + " (" + std::string(reason) + ")");
+    send(connection, buildMessage(MessageId::Error, {text}));
+    connections_.close(connection);
+}
+
+// "01": title, version, one new game per computer, capacity; then a fresh entry and its number.
+void BattlefieldServer::handleLogin(const Incoming& in) {
+    const ParsedMessage& m = in.message;
+    const std::string& kind = m.text(0);
+    const std::string& diskId = m.text(3);
+    const std::string title(kGameTitle), version(kGameVersion);
+    if (trimSpaces(m.text(1)) != title)
+        return refuseLogin(in.connection, "wrong game title",
+                           "您的游戏种类与服务器不匹配，请到Velmora网下载" + title + version + "！");
+    if (trimSpaces(m.text(2)) != version)
+        return refuseLogin(in.connection, "wrong version",
+                           "您的游戏版本与服务器不匹配，请下载并安装使用" + title + version + "！");
+    if (kind == "01" && state_.index.knowsDiskId(diskId))
+        return refuseLogin(in.connection, "computer already has a player",
+                           "您已连线此服务器，不能再连了！\r\n如果您是以前连接过此服务器，您可以点击‘继续游戏’重连服务器。");
+    if (state_.onlineCount() >= state_.serverInfo.maxPlayers ||
+        state_.playerRegistry.count() >= PlayerRegistry::kMaxEntries)
+        return refuseLogin(in.connection, "server full", "由于人数已达服务器上限，服务器拒绝您的连接申请。");
+    PlayerRecord entry = PlayerRecord::blank();
+    if (kind == "01") {
+        entry.diskId = diskId;
+        entry.gold = 500;
+    }
+    entry.connection = in.connection;
+    int n = state_.appendEntry(std::move(entry));
+    log_.line("login accepted: " + in.connection + " as player " + std::to_string(n) +
+              (kind == "01" ? " (new game)" : " (continued game)"));
+    send(in.connection, buildMessage(MessageId::LoginAccepted, {n}));
+}
+
+// "15": the nickname, unless taken; then the first general.
+void BattlefieldServer::handleRegistration(const Incoming& in) {
+    const std::string& name = in.message.text(0);
+    bool taken = state_.index.bySameNickname(fieldS10(name)) != nullptr;
+    if (in.sender == 0) return send(in.connection, buildMessage(MessageId::Error, {"出错！"}));
+    if (taken) {
+        log_.line("registration refused: " + in.connection + " nickname " + name + " is taken");
+        return send(in.connection, buildMessage(MessageId::NicknameTaken));
+    }
+    state_.setNickname(in.sender, name);
+    state_.addNews(name + "加入了本次三国Zorv大战！");
+    log_.line("registration: " + in.connection + " player " + std::to_string(in.sender) + " is " + name);
+    drawFirstGeneral(in.connection);
+}
+
+// "22": the returning player's old record moves, with its generals, to the number of his new
+// connection.
+void BattlefieldServer::handleContinuedLogin(const Incoming& in) {
+    const ParsedMessage& m = in.message;
+    const std::string& nicknameField = m.text(0);
+    int e = in.sender;
+    int i = 0;
+    if (const std::set<int>* same = state_.index.bySameNickname(fieldS10(nicknameField))) {
+        for (int n : *same)
+            if (state_.playerRegistry.entry(n).connection.empty()) {
+                i = n;
+                break;
+            }
+    }
+    if (i == 0) {
+        log_.line("login refused: " + in.connection + " (continued game: nickname " + trimSpaces(nicknameField) +
+                  " not found or online)");
+        send(in.connection, buildMessage(MessageId::Info, {"没有找到这个昵称，或者此昵称已经被人占用！请重新尝试连接。"}));
+        return connections_.close(in.connection);
+    }
+    if (!passwordMatches(state_.playerRegistry.entry(i).password, m.text(1))) {
+        log_.line("login refused: " + in.connection + " (continued game: wrong password for " +
+                  trimSpaces(nicknameField) + ")");
+        send(in.connection, buildMessage(MessageId::Info, {"密码错误，请重新尝试连接！"}));
+        return connections_.close(in.connection);
+    }
+    PlayerRecord moved = state_.playerRegistry.entry(i);
+    moved.nickname = trimSpaces(moved.nickname);
+    moved.connection = state_.playerRegistry.entry(e).connection;
+    state_.replaceEntry(i, PlayerRecord::blank());
+    state_.replaceEntry(e, std::move(moved));
+    forgetPending(i);
+    forgetPending(e);
+    const PlayerRecord& player = state_.playerRegistry.entry(e);
+    std::vector<FieldValue> values{player.gold, player.score};
+    for (int r = 1; r <= static_cast<int>(state_.generalRoster.size()); ++r) {
+        GameObject& g = state_.general(r);
+        if (g.owner() != i) continue;
+        g.setOwner(e);
+        values.insert(values.end(), {r, g.stamina(), g.troops()});
+    }
+    send(in.connection, buildMessage(MessageId::ContinuedGame, values));
+    state_.addNews(player.nickname + "再次回到了战场！");
+    log_.line("login accepted: " + in.connection + " " + player.nickname + " returns from player " +
+              std::to_string(i) + " as player " + std::to_string(e));
+}
+
+// "21" + "01": the new password, kept only as a salted hash.
+void BattlefieldServer::handleSetPassword(const Incoming& in) {
+    PlayerRecord& entry = state_.playerRegistry.entry(in.sender);
+    const std::string& password = in.message.text(1);
+    std::string hash = hashPassword(password);
+    if (hash.empty() && !password.empty()) {
+        log_.line("password not set: player " + std::to_string(in.sender) + " (hashing failed)");
+        return;  // the old password stays; never fall back to none
+    }
+    entry.password = std::move(hash);
+    send(entry.connection, buildMessage(MessageId::Info, {"密码设置成功！"}));
+}
+
+}  // namespace sanguo
