@@ -1,0 +1,274 @@
+#include "server/backup.h"
+
+#include <sodium.h>
+
+#include <algorithm>
+#include <charconv>
+#include <optional>
+
+#include "protocol/fields.h"
+#include "protocol/gbk.h"
+#include "server/protected_ini.h"
+
+namespace sanguo {
+namespace {
+
+constexpr int kGeneralsPerBlock = 50;
+constexpr int kBytesPerGeneral = 14;
+
+// Number of "z" keys: one per block of 50 generals.
+int blockCount(int generals) { return generals <= 0 ? 0 : (generals - 1) / kGeneralsPerBlock + 1; }
+
+bool isAscii(std::string_view text) {
+    for (unsigned char c : text)
+        if (c >= 0x80) return false;
+    return true;
+}
+
+// A text as it goes into the file: GBK, with any CR or LF made a space so a
+// text can never start a line of its own.
+void appendFileText(std::string& out, std::string_view utf8, int width = 0) {
+    std::string converted;
+    std::string_view gbk = utf8;
+    if (!isAscii(utf8)) {
+        converted = toGbk(utf8).value_or(std::string(utf8));
+        gbk = converted;
+    }
+    if (static_cast<int>(gbk.size()) < width) out.append(static_cast<size_t>(width) - gbk.size(), ' ');
+    for (char c : gbk) out.push_back(c == '\r' || c == '\n' ? ' ' : c);
+}
+
+// "%<width>d" straight onto the text.
+void appendNumber(std::string& out, std::int64_t value, int width = 0) {
+    char digits[24];
+    auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    int length = static_cast<int>(end - digits);
+    if (length < width) out.append(static_cast<size_t>(width - length), ' ');
+    out.append(digits, end);
+}
+
+// A key made of a letter and a number, without allocating.
+struct NumberedKey {
+    char text[24];
+    size_t length;
+    NumberedKey(char letter, std::int64_t number) {
+        text[0] = letter;
+        length = static_cast<size_t>(std::to_chars(text + 1, text + sizeof text, number).ptr - text);
+    }
+    std::string_view view() const { return {text, length}; }
+};
+
+std::string memoryText(std::string_view gbk) {
+    if (isAscii(gbk)) return std::string(gbk);
+    return fromGbk(gbk).value_or(std::string(gbk));
+}
+
+std::string_view trimSpaces(std::string_view s) {
+    size_t b = s.find_first_not_of(' ');
+    if (b == std::string_view::npos) return {};
+    return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+// Bytes from..from+length-1 (1-based) of a text; bytes beyond its end are simply absent.
+std::string_view bytesAt(std::string_view text, size_t from, size_t length) {
+    if (from - 1 >= text.size()) return {};
+    return text.substr(from - 1, length);
+}
+
+// The password hash travels as URL-safe base64: no "=", no line break.
+constexpr int kHashEncoding = sodium_base64_VARIANT_URLSAFE_NO_PADDING;
+
+void appendEncodedHash(std::string& out, std::string_view bytes) {
+    size_t at = out.size();
+    out.resize(at + sodium_base64_ENCODED_LEN(bytes.size(), kHashEncoding));
+    sodium_bin2base64(out.data() + at, out.size() - at, reinterpret_cast<const unsigned char*>(bytes.data()),
+                      bytes.size(), kHashEncoding);
+    out.pop_back();  // the terminating NUL
+}
+
+std::optional<std::string> decodeHash(std::string_view text) {
+    std::string bytes(text.size(), '\0');
+    size_t length = 0;
+    const char* end = nullptr;
+    if (sodium_base642bin(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size(), text.data(), text.size(),
+                          nullptr, &length, &end, kHashEncoding) != 0 ||
+        end != text.data() + text.size())
+        return std::nullopt;
+    bytes.resize(length);
+    return bytes;
+}
+
+// The values of the backup's section, found in one pass: "player" and the
+// numbered keys "z", "p" and "h". The first line of a key counts, as for iniRead.
+struct BackupValues {
+    std::optional<std::string_view> player;
+    std::vector<std::optional<std::string_view>> z, p, h;  // index = the key's number
+
+    explicit BackupValues(std::string_view text) {
+        forEachIniValue(text, kBackupSection, [&](std::string_view key, std::string_view value) {
+            if (key == "player") {
+                if (!player) player = value;
+                return;
+            }
+            if (key.size() < 2 || key.size() > 7 || key[1] == '0') return;
+            std::vector<std::optional<std::string_view>>* list =
+                key[0] == 'z' ? &z : key[0] == 'p' ? &p : key[0] == 'h' ? &h : nullptr;
+            if (!list) return;
+            int number = 0;
+            auto [end, error] = std::from_chars(key.data() + 1, key.data() + key.size(), number);
+            if (error != std::errc() || end != key.data() + key.size() || number > PlayerRegistry::kMaxEntries) return;
+            if (list->size() <= static_cast<size_t>(number)) list->resize(static_cast<size_t>(number) + 1);
+            if (!(*list)[static_cast<size_t>(number)]) (*list)[static_cast<size_t>(number)] = value;
+        });
+    }
+    // The value of a numbered key, empty when there is none (the restore's default).
+    static std::string_view of(const std::vector<std::optional<std::string_view>>& list, int number) {
+        return static_cast<size_t>(number) < list.size() ? list[static_cast<size_t>(number)].value_or("") : "";
+    }
+};
+
+// A new name for a file that must be kept: "<path>.unreadable", then "-2", "-3" ...
+std::string asideName(FileStore& store, const std::string& path) {
+    std::string name = path + ".unreadable";
+    for (int n = 2; store.exists(name) && n < 10000; ++n) name = path + ".unreadable-" + std::to_string(n);
+    return store.exists(name) ? std::string() : name;
+}
+
+}  // namespace
+
+bool backupDue(const ServerState& state, int periodTicks) {
+    return !state.serverInfo.hostName.empty() && state.playerRegistry.count() >= 1 && periodTicks > 0 &&
+           state.tickCount % periodTicks == 0;
+}
+
+std::string backupText(const ServerState& state) {
+    const auto& roster = state.generalRoster;
+    const auto& entries = state.playerRegistry.entries();
+    std::string out;
+    out.reserve(64 + roster.size() * kBytesPerGeneral + entries.size() * 96);
+    out += "[";
+    out += kBackupSection;
+    out += "]\r\nplayer=";
+    appendNumber(out, state.playerRegistry.count());
+    out += "\r\n";
+
+    int blocks = blockCount(static_cast<int>(roster.size()));
+    for (int k = 1; k <= blocks; ++k) {
+        out += NumberedKey('z', k).view();
+        out += '=';
+        int last = std::min<int>(k * kGeneralsPerBlock, static_cast<int>(roster.size()));
+        for (int w = (k - 1) * kGeneralsPerBlock + 1; w <= last; ++w) {
+            const GameObject& general = roster[static_cast<size_t>(w - 1)];
+            appendNumber(out, general.owner(), 6);
+            appendNumber(out, general.stamina(), 3);
+            appendNumber(out, general.troops(), 5);
+        }
+        out += "\r\n";
+    }
+
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const PlayerRecord& entry = entries[i];
+        if (entry.nickname.empty()) continue;  // a vacated entry: counted above, never written
+        std::int64_t j = static_cast<std::int64_t>(i) + 1;
+        out += NumberedKey('p', j).view();
+        out += '=';
+        appendFileText(out, entry.nickname, 10);
+        out.append(10, ' ');  // the password itself is never written; its hash follows in "h"
+        appendNumber(out, entry.gold, 8);
+        appendNumber(out, entry.score, 8);
+        appendFileText(out, entry.diskId);
+        out += "\r\n";
+        if (!entry.password.empty()) {
+            out += NumberedKey('h', j).view();
+            out += '=';
+            appendEncodedHash(out, entry.password);
+            out += "\r\n";
+        }
+    }
+    return out;
+}
+
+void backupServer(ServerState& state, BackupFile& backup, ServerLog& log) {
+    const BackupSettings& settings = backup.settings();
+    if (backup.blocked()) {
+        log.line("backup skipped: " + settings.path + " could not be read at start and is kept as it is");
+    } else if (!backup.files().write(settings.path, settings.password, backupText(state))) {
+        log.line("backup could not be written to " + settings.path);
+    }
+    state.serverInfo.newsLog.push_back("服务器自动备份完成。");
+}
+
+RestoreOutcome restoreServer(ServerState& state, BackupFile& backup, ServerLog& log) {
+    const BackupSettings& settings = backup.settings();
+    ProtectedFiles::Read file = backup.files().read(settings.path, settings.password);
+
+    if (file.status == ProtectedFiles::Status::Unreadable) {
+        // Wrong file password, damage, or not our file: keep it, under another
+        // name, so the next backup cannot overwrite what may be the only copy.
+        FileStore& store = backup.files().store();
+        std::string aside = asideName(store, settings.path);
+        if (!aside.empty() && store.rename(settings.path, aside)) {
+            log.line("backup " + settings.path +
+                     " cannot be read (wrong file password or a damaged file); moved aside to " + aside +
+                     "; hosting goes on without it");
+            state.serverInfo.newsLog.push_back("服务器备份文件无法读取（文件密码不符或文件已损坏），已改名保存为" +
+                                               aside + "，服务器照常运行。");
+            return RestoreOutcome::SetAside;
+        }
+        backup.block();
+        log.line("backup " + settings.path +
+                 " cannot be read and cannot be renamed; it is kept and no backup is written in this run");
+        state.serverInfo.newsLog.push_back("服务器备份文件无法读取，也无法改名保存；为保护该文件，本次运行不做自动备份。");
+        return RestoreOutcome::Blocked;
+    }
+    if (file.status != ProtectedFiles::Status::Ok) return RestoreOutcome::NoBackup;
+
+    BackupValues values(file.text);
+    int n = readNumber(values.player.value_or(""));
+    if (n <= 0) return RestoreOutcome::NoBackup;
+    n = std::min(n, PlayerRegistry::kMaxEntries);
+
+    auto& roster = state.generalRoster;
+    int generals = static_cast<int>(roster.size());
+    for (int k = 1; k <= blockCount(generals); ++k) {
+        std::string_view text = BackupValues::of(values.z, k);
+        for (int i = 1; i <= kGeneralsPerBlock; ++i) {
+            int w = (k - 1) * kGeneralsPerBlock + i;
+            if (w > generals) break;
+            size_t at = static_cast<size_t>(i - 1) * kBytesPerGeneral;
+            int owner = readNumber(bytesAt(text, at + 1, 6));
+            GameObject& general = roster[static_cast<size_t>(w - 1)];
+            general.setOwner(owner > n ? 0 : owner);  // only an entry of this registry can own a general
+            general.setStamina(readNumber(bytesAt(text, at + 7, 3)));
+            general.setTroops(readNumber(bytesAt(text, at + 10, 5)));
+        }
+    }
+
+    // Every entry starts blank (offline, mode 0); the named ones get their line.
+    std::vector<PlayerRecord> entries;
+    entries.reserve(static_cast<size_t>(n));
+    for (int j = 1; j <= n; ++j) {
+        PlayerRecord& entry = entries.emplace_back();
+        std::string_view text = BackupValues::of(values.p, j);
+        if (text.empty()) continue;
+        entry.nickname = memoryText(trimSpaces(bytesAt(text, 1, 10)));
+        entry.password = memoryText(trimSpaces(bytesAt(text, 11, 10)));
+        entry.gold = readNumber(bytesAt(text, 21, 8));
+        entry.score = readNumber(bytesAt(text, 29, 8));
+        entry.diskId = text.size() > 36 ? memoryText(text.substr(36)) : std::string();
+        std::string_view hash = BackupValues::of(values.h, j);
+        if (!hash.empty()) {
+            // A hash that does not decode stays as it is: it matches no answer,
+            // so the account stays locked rather than open.
+            entry.password = decodeHash(hash).value_or(std::string(hash));
+        }
+    }
+    state.playerRegistry.replaceAll(std::move(entries));
+
+    state.serverInfo.newsLog.push_back("导入服务器备份成功！");
+    return RestoreOutcome::Restored;
+}
+
+bool clearBackup(BackupFile& backup) { return backup.files().empty(backup.settings().path); }
+
+}  // namespace sanguo
