@@ -195,7 +195,7 @@ void backupServer(ServerState& state, BackupFile& backup, ServerLog& log) {
     } else if (!backup.files().write(settings.path, settings.password, backupText(state))) {
         log.line("backup could not be written to " + settings.path);
     }
-    state.serverInfo.newsLog.push_back("服务器自动备份完成。");
+    state.addNews("服务器自动备份完成。");
 }
 
 RestoreOutcome restoreServer(ServerState& state, BackupFile& backup, ServerLog& log) {
@@ -211,14 +211,14 @@ RestoreOutcome restoreServer(ServerState& state, BackupFile& backup, ServerLog& 
             log.line("backup " + settings.path +
                      " cannot be read (wrong file password or a damaged file); moved aside to " + aside +
                      "; hosting goes on without it");
-            state.serverInfo.newsLog.push_back("服务器备份文件无法读取（文件密码不符或文件已损坏），已改名保存为" +
+            state.addNews("服务器备份文件无法读取（文件密码不符或文件已损坏），已改名保存为" +
                                                aside + "，服务器照常运行。");
             return RestoreOutcome::SetAside;
         }
         backup.block();
         log.line("backup " + settings.path +
                  " cannot be read and cannot be renamed; it is kept and no backup is written in this run");
-        state.serverInfo.newsLog.push_back("服务器备份文件无法读取，也无法改名保存；为保护该文件，本次运行不做自动备份。");
+        state.addNews("服务器备份文件无法读取，也无法改名保存；为保护该文件，本次运行不做自动备份。");
         return RestoreOutcome::Blocked;
     }
     if (file.status != ProtectedFiles::Status::Ok) return RestoreOutcome::NoBackup;
@@ -264,8 +264,9 @@ RestoreOutcome restoreServer(ServerState& state, BackupFile& backup, ServerLog& 
         }
     }
     state.playerRegistry.replaceAll(std::move(entries));
+    state.reindex();
 
-    state.serverInfo.newsLog.push_back("导入服务器备份成功！");
+    state.addNews("导入服务器备份成功！");
     return RestoreOutcome::Restored;
 }
 

@@ -1,5 +1,6 @@
 // The server's events, the gatekeeper every message passes, and the dispatch by code.
 #include "server/battlefield_server.h"
+#include "server/backup.h"
 
 #include <sodium.h>
 
@@ -196,8 +197,7 @@ bool BattlefieldServer::setMaxPlayers(int maxPlayers) {
 void BattlefieldServer::timerTick() {
     ++state_.tickCount;
     if (state_.requestPause > 0) --state_.requestPause;
-    if (state_.hosting() && state_.tickCount % 60 == 0 && state_.playerRegistry.count() > 0 && backup_)
-        backup_(state_);
+    if (backup_ && backupDue(state_, backupPeriod_)) backup_(state_);
 }
 
 std::string BattlefieldServer::checkInvariants() const {

@@ -110,7 +110,11 @@ public:
     // Broadcasts notice k (1-based) to every connection with a registry entry.
     NoticeOutcome broadcastNotice(int k);
     // Called every 60th tick while hosting with at least one registry entry (the backup).
-    void setBackupHandler(std::function<void(ServerState&)> handler) { backup_ = std::move(handler); }
+    // A shorter period is for tests only.
+    void setBackupHandler(std::function<void(ServerState&)> handler, int periodTicks = 60) {
+        backup_ = std::move(handler);
+        backupPeriod_ = periodTicks;
+    }
 
     // Events
     void onClientConnected(const std::string& connection);
@@ -177,6 +181,7 @@ private:
     ServerLog& log_;
     ServerState state_;
     std::function<void(ServerState&)> backup_;
+    int backupPeriod_ = 60;
     // Challenges waiting for an answer: target's number -> challenger's number.
     std::unordered_map<int, int> pendingChallenges_;
     // Record requests ("01") waiting for their answer: asked player -> players who asked.
