@@ -27,7 +27,8 @@ void BattlefieldServer::sendTo(int number, const std::string& message) {
 void BattlefieldServer::onMessage(const std::string& connection, std::string_view message) {
     std::optional<ParsedMessage> parsed = parseToServer(message);
     if (!parsed) return;  // a code or variant outside the game's list gets no reply
-    Incoming in{connection, splitAtServer(message), *parsed, state_.index.byConnection(connection)};
+    Incoming in{connection, splitAtServer(message), *parsed, state_.index.byConnection(connection), std::nullopt};
+    if (parsed->id() == MessageId::RelayEnvelope) in.relayed = parseRelay(in.split.P);
     if (admit(in)) dispatch(in);
 #ifndef NDEBUG
     std::string broken = checkInvariants();
@@ -106,7 +107,7 @@ bool BattlefieldServer::admitRelay(const Incoming& in) {
     if (in.sender == 0 || m.number(0) != in.sender) return false;
     int addressee = static_cast<int>(m.number(1));
     if (!state_.playerRegistry.contains(addressee)) return false;
-    std::optional<ParsedMessage> sub = parseRelay(in.split.P);
+    const std::optional<ParsedMessage>& sub = in.relayed;
     const PlayerRecord& me = state_.playerRegistry.entry(in.sender);
     bool toOpponent = me.opponentNumber != 0 && me.opponentNumber == addressee;
     if (sub && sub->id() == MessageId::RecordRequest) return true;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -104,7 +105,8 @@ public:
 
     // Host actions. The player limit must lie from 2 to 100; a limit outside is refused (false).
     // Starting again while hosting only changes the limit and, when given, the address; it never
-    // touches the registry.
+    // touches the registry. A backup restored into state() before the start is indexed by it;
+    // one restored later needs state().reindex().
     bool startHosting(int maxPlayers, std::string address, std::string hostName);
     bool setMaxPlayers(int maxPlayers);
     // Broadcasts notice k (1-based) to every connection with a registry entry.
@@ -126,7 +128,9 @@ public:
     ServerState& state() { return state_; }
     const ServerState& state() const { return state_; }
 
-    // Hashing of access passwords: a salted argon2id hash of the password right-aligned in 10 bytes.
+    // Hashing of access passwords: a salted argon2id hash of the password right-aligned in 10 bytes,
+    // in libsodium's text form ("$argon2id$v=19$m=8192,t=3,p=1$..."): about 100 bytes holding "$",
+    // "=" and ",". An empty password stays empty (none set).
     static std::string hashPassword(std::string_view passwordUtf8);
     static bool passwordMatches(const std::string& stored, std::string_view fieldUtf8);
 
@@ -142,6 +146,7 @@ private:
         ServerSplit split;
         const ParsedMessage& message;
         int sender;  // the sender's registry entry, 0 for none
+        std::optional<ParsedMessage> relayed;  // for "19": the sub-message, when the game knows its sub-code
     };
 
     // The one gatekeeper: ties the message to the sender's entry and checks every number in it.

@@ -15,10 +15,11 @@ std::string trimSpaces(std::string_view text) {
     return std::string(text.substr(first, last - first + 1));
 }
 
-// Passwords are hashed with argon2id at libsodium's interactive cost in time and a quarter of
-// its memory (16 MiB): a login stays well under a tenth of a second on a small host.
-constexpr unsigned long long kHashOps = crypto_pwhash_OPSLIMIT_INTERACTIVE;
-constexpr size_t kHashMemory = crypto_pwhash_MEMLIMIT_INTERACTIVE / 4;
+// Passwords are hashed with argon2id, three passes over 8 MiB (lighter than libsodium's
+// interactive 64 MiB): the server handles one event at a time, so a hash must not stall every
+// battle for long; this one takes a few tens of milliseconds on a small host.
+constexpr unsigned long long kHashOps = 3;
+constexpr size_t kHashMemory = size_t{8} << 20;
 
 }  // namespace
 

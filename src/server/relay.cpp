@@ -25,7 +25,7 @@ void BattlefieldServer::relayBattleMessage(const Incoming& in) {
         return send(in.connection, buildMessage(MessageId::OpponentGone));
     }
     send(pb.connection, forwardRelay(in.split.A, in.split.P));
-    std::optional<ParsedMessage> sub = parseRelay(in.split.P);
+    const std::optional<ParsedMessage>& sub = in.relayed;
     if (!sub) return;
     const std::int64_t v = sub->number(0);
     switch (sub->id()) {
