@@ -1,0 +1,69 @@
+#pragma once
+// The Sound port: what the game needs of the sound component (panned sound
+// buffers, the plain one-shot playback) and of the media player that plays
+// the background music. src/platform implements both over SDL2_mixer; tests
+// use fakes. Sounds and music are named, never given as paths: a sound name
+// is a WAV file in the sounds folder, a music name an MP3 file in the music folder.
+
+#include <string>
+
+namespace sanguo {
+
+// A sound buffer of the component; 0 is no buffer.
+using SoundBuffer = int;
+
+// Stereo position in the game's units: -10000 full left (the player's own
+// side), 0 centre, 10000 full right (the opponent's side). The value is the
+// attenuation of the opposite channel in hundredths of a decibel.
+inline constexpr int kPanLeft = -10000;
+inline constexpr int kPanCentre = 0;
+inline constexpr int kPanRight = 10000;
+
+class Sound {
+public:
+    virtual ~Sound() = default;
+
+    // Plays the named sound once, asynchronously; a missing file plays nothing.
+    virtual void playSound(const std::string& name) = 0;
+
+    // A new, silent buffer.
+    virtual SoundBuffer createBuffer() = 0;
+    // Loads the named PCM WAV sound into the buffer with that many copies (1 or
+    // more). A file that is missing, unreadable or not PCM leaves it silent.
+    virtual void loadBuffer(SoundBuffer buffer, const std::string& name, int copies) = 0;
+    // Plays the buffer at a pan. With one copy a play while it sounds is
+    // ignored; with several the copies take turns (see chooseCopy).
+    virtual void play(SoundBuffer buffer, int pan) = 0;
+    // Moves the buffer (and its copies that are sounding) to a pan.
+    virtual void setPan(SoundBuffer buffer, int pan) = 0;
+    // The pan last set on the buffer (0 for a new one).
+    virtual int pan(SoundBuffer buffer) const = 0;
+    virtual void destroyBuffer(SoundBuffer buffer) = 0;
+};
+
+// What the media player reports.
+enum class MusicState { none, stopped, playing, paused };
+
+class MusicPlayer {
+public:
+    virtual ~MusicPlayer() = default;
+
+    // Opens the named piece (closing nothing itself); false when it cannot be
+    // opened, which leaves nothing open. A freshly opened track has volume 100 on both sides.
+    virtual bool open(const std::string& name) = 0;
+    virtual void close() = 0;
+    virtual MusicState state() const = 0;
+    // Plays from the current position: resumes a paused track, starts a stopped one.
+    virtual void play() = 0;
+    // Plays from a position in milliseconds.
+    virtual void playFrom(int positionMs) = 0;
+    virtual void pause() = 0;
+    virtual void resume() = 0;
+    // Volumes 0..100; a value outside that range is ignored for that side.
+    virtual int leftVolume() const = 0;
+    virtual int rightVolume() const = 0;
+    virtual void setLeftVolume(int volume) = 0;
+    virtual void setRightVolume(int volume) = 0;
+};
+
+}  // namespace sanguo
