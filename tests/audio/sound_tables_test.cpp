@@ -6,6 +6,7 @@
 #include <set>
 
 #include "audio/sound_names.h"
+#include "data/roster.h"
 #include "data/skill_tables.h"
 
 using namespace sanguo;
@@ -140,6 +141,24 @@ TEST_F(Loaded, PlaybackOperationsReachTheSlotsBuffer) {
     tables.play(sound, SoundTable::nearHit, 11, 0);
     EXPECT_EQ(sound.plays.size(), 1u);
     EXPECT_EQ(tables.pan(sound, SoundTable::nearHit, 11), 0);
+}
+
+TEST_F(Loaded, EveryGeneralsSoundSlotsHoldItsSounds) {
+    const std::vector<GameObject> roster = buildGeneralRoster();
+    ASSERT_EQ(roster.size(), 401u);
+    for (const GameObject& g : roster) {
+        const struct {
+            int slot;
+            const std::string& name;
+        } own[] = {{g.heySound(), g.heySoundName()}, {g.shoutSound(), g.shoutSoundName()},
+                   {g.roarSound(), g.roarSoundName()}, {g.yellSound(), g.yellSoundName()},
+                   {g.dieSound(), g.dieSoundName()}, {g.moveSound(), g.moveSoundName()}};
+        for (const auto& [slot, name] : own) EXPECT_EQ(tables.soundName(SoundTable::nearVoice, slot), name) << g.name();
+        // The opponent's copy: the hey of the next lower voice, footsteps five further on.
+        EXPECT_EQ(tables.soundName(SoundTable::farVoice, g.heySound()), voiceSoundName(g.voice() - 1, "hey"));
+        EXPECT_EQ(tables.soundName(SoundTable::farVoice, g.moveSound()), "move" + std::to_string(g.moveVariant() + 6));
+        EXPECT_EQ(tables.soundName(SoundTable::farVoice, g.dieSound()), g.dieSoundName());
+    }
 }
 
 TEST(SoundNames, EveryNameTheGameCanPlay) {
