@@ -38,6 +38,10 @@ SKILL_NEEDS = [
     (0, 0, 0, 0, 0), (0, 0, 70, 0, 0), (0, 0, 0, 0, 0), (0, 0, 80, 0, 0), (0, 0, 0, 0, 0),
     (0, 0, 90, 0, 0), (0, 75, 75, 0, 0), (0, 0, 85, 0, 0), (0, 0, 95, 80, 0),
 ]
+# Requirements of the special skills that have any: maxStamina, knowledge, force, speed, prestige.
+SPECIAL_NEEDS = {1: (0, 0, 60, 0, 0), 2: (0, 60, 0, 0, 0), 3: (0, 70, 0, 0, 0), 4: (70, 0, 0, 0, 0),
+                 10: (60, 0, 0, 0, 0), 13: (60, 0, 0, 0, 0), 14: (70, 0, 0, 0, 0), 20: (60, 0, 0, 0, 0),
+                 33: (60, 0, 0, 0, 0), 36: (70, 0, 70, 70, 0), 47: (80, 0, 0, 0, 0), 49: (70, 0, 0, 0, 0)}
 RANGES = {"voice": (1, 18), "grade": (1, 9), "rank": (1, 10), "faction": (1, 8),
           "maxStamina": (40, 100), "knowledge": (24, 100), "force": (25, 100),
           "strategy": (25, 100), "loyalty": (22, 100), "prestige": (10, 100),
@@ -111,6 +115,10 @@ def main():
             errors.append(f"{n} {who}: moveVariant {r['moveVariant']}")
         if r["specialSkills"] != SPECIALS.get(n, []):
             errors.append(f"{n} {who}: special skills {r['specialSkills']} should be {SPECIALS.get(n, [])}")
+        have = (r["maxStamina"], r["knowledge"], r["force"], r["speed"], r["prestige"])
+        for s in r["specialSkills"]:
+            if not all(n <= h for n, h in zip(SPECIAL_NEEDS.get(s, (0,) * 5), have)):
+                errors.append(f"{n} {who}: does not meet the requirements of his special skill {s}")
         if r["skillCount"] > allowed(r):
             errors.append(f"{n} {who}: skillCount {r['skillCount']} above allowed {allowed(r)}")
     if nemeses != NEMESIS_ROWS:

@@ -175,6 +175,17 @@ TEST(GeneralRoster, EveryGeneralsFiguresAllowAtLeastHisSkillCountOfOrdinarySkill
     }
 }
 
+TEST(GeneralRoster, EveryOwnerMeetsTheRequirementsOfHisSpecialSkills) {
+    // The draw of special skills ignores requirements; the roster keeps them anyway so that
+    // a skill card never names a need its owner does not meet.
+    const std::vector<GameObject> specials = sanguo::buildSpecialSkillTable();
+    for (const GameObject& g : roster()) {
+        for (int s : g.specialSkills()) {
+            EXPECT_TRUE(sanguo::skillAllowed(g, specials.at(static_cast<std::size_t>(s - 1)))) << g.name() << " " << s;
+        }
+    }
+}
+
 TEST(AllowedSkillCount, CountsTheSkillsWhoseEveryRequirementTheFiguresMeet) {
     const std::vector<GameObject> skills = sanguo::buildSkillTable();
     struct Case {
