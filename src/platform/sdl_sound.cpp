@@ -349,6 +349,12 @@ void SdlSound::playFrom(int positionMs) {
     if (positionMs > 0) Mix_SetMusicPosition(positionMs / 1000.0);
 }
 
+int SdlSound::positionMs() const {
+    if (!music_) return 0;
+    const double seconds = Mix_GetMusicPosition(music_);
+    return seconds > 0 ? static_cast<int>(seconds * 1000.0) : 0;
+}
+
 void SdlSound::pause() {
     if (!music_ || !Mix_PlayingMusic()) return;
     Mix_PauseMusic();

@@ -66,6 +66,8 @@ public:
     int rightVolume() const override { return music_ ? right_ : 0; }
     void setLeftVolume(int volume) override;
     void setRightVolume(int volume) override;
+    // Where the open piece is, in milliseconds (0 when nothing is open).
+    int positionMs() const;
 
 private:
     struct Buffer {

@@ -181,6 +181,17 @@ TEST(SdlSound, MusicRulesOnTheRealPlayer) {
     EXPECT_EQ(sound.state(), MusicState::paused);
     music.togglePause();
     EXPECT_EQ(sound.state(), MusicState::playing);
+    // Playing from a position, and pausing there, keeps the place.
+    sound.playFrom(20000);
+    EXPECT_EQ(sound.state(), MusicState::playing);
+    EXPECT_GE(sound.positionMs(), 20000);
+    music.togglePause();
+    const int pausedAt = sound.positionMs();
+    wait(300);
+    music.togglePause();
+    EXPECT_EQ(sound.state(), MusicState::playing);
+    EXPECT_GE(sound.positionMs(), pausedAt);
+    EXPECT_LT(sound.positionMs(), 25000);
     // A piece that has ended is played again by the clock.
     Mix_HaltMusic();
     EXPECT_EQ(sound.state(), MusicState::stopped);
