@@ -9,6 +9,7 @@
 
 #include "data/roster.h"
 #include "data/skill_tables.h"
+#include "protocol/gbk.h"
 
 using sanguo::GameObject;
 
@@ -45,6 +46,14 @@ TEST(GeneralRoster, NamesAndBiographiesAreUniqueAndEveryBiographyIsOneFinishedSe
         EXPECT_GE(g.description().size(), 30u) << g.name();  // at least ten Chinese characters
         // Two to four Chinese characters, three UTF-8 bytes each.
         EXPECT_TRUE(g.name().size() >= 6 && g.name().size() <= 12 && g.name().size() % 3 == 0) << g.name();
+    }
+}
+
+TEST(GeneralRoster, NamesAndBiographiesCanTravelAsGbk) {
+    // Names go into news lines and records on the wire; every text of the roster must survive GBK.
+    for (const GameObject& g : roster()) {
+        EXPECT_TRUE(sanguo::fitsGbk(g.name())) << g.name();
+        EXPECT_TRUE(sanguo::fitsGbk(g.description())) << g.name();
     }
 }
 
