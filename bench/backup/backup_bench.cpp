@@ -1,7 +1,8 @@
 // Times one backup and one restore of the server with 10000 and 100000
 // registered players plus the 401 generals, on a real folder (fsync included).
-// "first" includes deriving the key from the file password; later backups of
-// the same run reuse the key.
+// "1st" includes deriving the key from the file password (argon2id, once per
+// run); later backups of the same run reuse the key. "(of it index)" is the
+// part of a restore spent rebuilding the server's lookup index of the registry.
 
 #include <stdlib.h>
 
@@ -56,8 +57,8 @@ int main() {
     DirectoryFileStore store(folder);
     NullLog log;
 
-    std::printf("%-8s %12s %12s %12s %12s %10s\n", "players", "backup 1st", "backup next", "restore 1st",
-                "restore next", "file MB");
+    std::printf("%-8s %12s %12s %12s %12s %14s %8s\n", "players", "backup 1st", "backup next", "restore 1st",
+                "restore next", "(of it index)", "file MB");
     for (int players : {10000, 100000}) {
         ServerState state = bigState(players);
         BackupFile backup(store, BackupSettings{});
@@ -77,13 +78,17 @@ int main() {
         t = std::chrono::steady_clock::now();
         restoreServer(restored, fresh, log);
         double nextRestore = msSince(t);
+        // The server's lookup index, rebuilt by every restore: timed alone.
+        t = std::chrono::steady_clock::now();
+        restored.reindex();
+        double reindex = msSince(t);
         if (outcome != RestoreOutcome::Restored || restored.playerRegistry.count() != players ||
             restored.playerRegistry.entry(players).diskId != state.playerRegistry.entry(players).diskId) {
             std::printf("restore did not bring the players back\n");
             return 1;
         }
-        std::printf("%-8d %9.1f ms %9.1f ms %9.1f ms %9.1f ms %10.1f\n", players, firstBackup, nextBackup,
-                    firstRestore, nextRestore, fs::file_size(folder / "serverlog.ini") / 1e6);
+        std::printf("%-8d %9.1f ms %9.1f ms %9.1f ms %9.1f ms %11.1f ms %8.1f\n", players, firstBackup, nextBackup,
+                    firstRestore, nextRestore, reindex, fs::file_size(folder / "serverlog.ini") / 1e6);
     }
     fs::remove_all(folder);
     return 0;
