@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "data/roster.h"
 #include "platform/directory_file_store.h"
 #include "server/backup.h"
 
@@ -25,13 +26,8 @@ struct NullLog : ServerLog {
 ServerState bigState(int players) {
     ServerState s;
     s.serverInfo.hostName = "bench";
-    s.generalRoster.resize(401);
-    for (int w = 1; w <= 401; ++w) {
-        GameObject& g = s.generalRoster[static_cast<size_t>(w - 1)];
-        g.setOwner(w % (players + 1));
-        g.setStamina(w % 200);
-        g.setTroops(w * 7 % 10000);
-    }
+    s.generalRoster = buildGeneralRoster();
+    for (GameObject& g : s.generalRoster) g.setOwner(g.number() % (players + 1));
     for (int j = 1; j <= players; ++j) {
         PlayerRecord r = PlayerRecord::blank();
         r.nickname = j % 3 == 0 ? "曹操" + std::to_string(j % 10000) : "p" + std::to_string(j);
@@ -71,7 +67,7 @@ int main() {
 
         BackupFile fresh(store, BackupSettings{});
         ServerState restored;
-        restored.generalRoster.resize(401);
+        restored.generalRoster = buildGeneralRoster();
         t = std::chrono::steady_clock::now();
         RestoreOutcome outcome = restoreServer(restored, fresh, log);
         double firstRestore = msSince(t);
