@@ -1,0 +1,85 @@
+#pragma once
+// The battlefield's TCP side over Qt: listens on every address, frames every
+// message, names each connection "ip:port" and reports what happens on the
+// connections to the server, one event at a time on Qt's event loop.
+
+#include <QObject>
+#include <QHostAddress>
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "server/server_ports.h"
+
+class QTcpServer;
+class QTcpSocket;
+
+namespace sanguo {
+
+// What the listener reports; BattlefieldServer has these three events.
+class ConnectionEvents {
+public:
+    virtual ~ConnectionEvents() = default;
+    virtual void onClientConnected(const std::string& connection) = 0;
+    virtual void onMessage(const std::string& connection, std::string_view message) = 0;
+    virtual void onClientDisconnected(const std::string& connection) = 0;
+};
+
+// Forwards the three events to any object with methods of those names.
+template <class Handler>
+class ForwardConnectionEvents final : public ConnectionEvents {
+public:
+    explicit ForwardConnectionEvents(Handler& handler) : handler_(handler) {}
+    void onClientConnected(const std::string& c) override { handler_.onClientConnected(c); }
+    void onMessage(const std::string& c, std::string_view m) override { handler_.onMessage(c, m); }
+    void onClientDisconnected(const std::string& c) override { handler_.onClientDisconnected(c); }
+
+private:
+    Handler& handler_;
+};
+
+// "ip:port" of a peer: dotted decimal for IPv4, also when it arrived as an
+// IPv4-mapped IPv6 address; other IPv6 addresses in brackets ("[::1]:port").
+std::string connectionName(const QHostAddress& address, quint16 port);
+
+class TcpListener final : public QObject, public Connections {
+    Q_OBJECT
+public:
+    // A peer whose unsent output grows beyond this is not reading; it is cut off
+    // rather than let the server's memory grow without end.
+    static constexpr qint64 kMaxUnsentBytes = 4 * 1024 * 1024;
+
+    explicit TcpListener(QObject* parent = nullptr);
+    ~TcpListener() override;
+
+    // Events go here from now on; set it before listening.
+    void setEvents(ConnectionEvents* events) { events_ = events; }
+    // Listens on every address (IPv4 and IPv6). False with errorText() when the
+    // port cannot be had.
+    bool listen(quint16 port);
+    QString errorText() const;
+    quint16 port() const;
+
+    // Connections port
+    void send(const std::string& connection, const std::string& message) override;
+    void close(const std::string& connection) override;
+
+    std::size_t connectionCount() const { return peers_.size(); }
+
+private:
+    struct Peer;
+
+    void accept();
+    void readFrom(const std::string& name, quint64 serial);
+    void shut(const std::string& name, Peer& peer, bool flushFirst);
+    void finish(const std::string& name, quint64 serial);
+
+    QTcpServer* server_;
+    ConnectionEvents* events_ = nullptr;
+    std::unordered_map<std::string, std::unique_ptr<Peer>> peers_;
+};
+
+}  // namespace sanguo
