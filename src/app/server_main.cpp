@@ -20,6 +20,7 @@
 #include "platform/clock_random.h"
 #include "platform/game_clock.h"
 #include "platform/stderr_log.h"
+#include "data/roster.h"
 #include "platform/tcp_listener.h"
 #include "server/battlefield_server.h"
 
@@ -213,10 +214,14 @@ private:
                 log_.line("notice: the notice number must be 1 to 5");
                 return;
             }
-            if (server_.broadcastNotice(k)) {
-                log_.line("notice " + std::to_string(k) + " sent to every player online");
-            } else {
-                log_.line("notice " + std::to_string(k) + " not sent");
+            // A notice that goes out is logged by the server itself.
+            const NoticeOutcome outcome = server_.broadcastNotice(k);
+            if (outcome.kind == NoticeOutcome::Busy) {
+                log_.line("notice " + std::to_string(k) + " not sent: busy, the last notice went out less than 5 seconds ago");
+            } else if (outcome.kind == NoticeOutcome::Refused) {
+                log_.line("notice " + std::to_string(k) + " refused: " + outcome.text);
+            } else if (outcome.kind == NoticeOutcome::NoSuchNotice) {
+                log_.line("notice: the notice number must be 1 to 5");
             }
         } else if (command == "news" && words.size() == 1) {
             printNews();
@@ -282,7 +287,7 @@ int main(int argc, char** argv) {
 
     TcpListener listener;
     ClockRandom random;
-    BattlefieldServer server(listener, random, log);
+    BattlefieldServer server(listener, random, log, buildGeneralRoster());
     ForwardConnectionEvents<BattlefieldServer> events(server);
     listener.setEvents(&events);
 

@@ -328,6 +328,10 @@ Client::Client(int port) {
     }
     const int one = 1;
     ::setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    sockaddr_in local{};
+    socklen_t length = sizeof local;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&local), &length);
+    name_ = "127.0.0.1:" + std::to_string(ntohs(local.sin_port));
 }
 
 Client::~Client() { close(); }

@@ -92,6 +92,8 @@ public:
     Client& operator=(const Client&) = delete;
 
     bool connected() const { return fd_ >= 0; }
+    // How the server names this connection: "127.0.0.1:<our port>".
+    const std::string& name() const { return name_; }
     // Sends one message (GBK bytes) in a frame.
     void send(std::string_view message);
     // Sends raw bytes, framing included.
@@ -110,6 +112,7 @@ private:
     bool fill(Millis timeout);
 
     int fd_ = -1;
+    std::string name_;
     std::string buffer_;
     bool eof_ = false;
     std::vector<std::string> drained_;
