@@ -16,6 +16,7 @@
 #include "data/game_info.h"
 #include "data/game_object.h"
 #include "data/player_record.h"
+#include "data/roster.h"
 #include "protocol/messages.h"
 #include "server/server_ports.h"
 
@@ -99,9 +100,9 @@ const std::array<std::string_view, 5>& noticeTexts();
 
 class BattlefieldServer {
 public:
-    // The roster is the full general roster (buildGeneralRoster()); tests pass a small one.
+    // The roster is the full general roster unless a test passes a small one.
     BattlefieldServer(Connections& connections, Random& random, ServerLog& log,
-                      std::vector<GameObject> generalRoster = {});
+                      std::vector<GameObject> generalRoster = buildGeneralRoster());
 
     // Host actions. The player limit must lie from 2 to 100; a limit outside is refused (false).
     // Starting again while hosting only changes the limit and, when given, the address; it never
