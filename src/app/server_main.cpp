@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHostInfo>
 #include <QNetworkInterface>
@@ -18,10 +19,12 @@
 #include <unistd.h>
 
 #include "platform/clock_random.h"
+#include "platform/directory_file_store.h"
 #include "platform/game_clock.h"
 #include "platform/stderr_log.h"
 #include "data/roster.h"
 #include "platform/tcp_listener.h"
+#include "server/backup.h"
 #include "server/battlefield_server.h"
 
 namespace {
@@ -37,6 +40,7 @@ constexpr int kUsageError = 2;
 
 const char* const kUsage =
     "Usage: sanguo-server [--port N] [--max-players N] [--address TEXT] [--data-dir DIR]\n"
+    "                     [--backup-password-file FILE]\n"
     "\n"
     "Hosts a 三国Zorv battlefield without a window.\n"
     "\n"
@@ -45,12 +49,23 @@ const char* const kUsage =
     "  --address TEXT    the address players are told to connect to (default: the\n"
     "                    first IPv4 address of this machine that is not loopback)\n"
     "  --data-dir DIR    folder of the server's files (default: the current folder)\n"
+    "  --backup-password-file FILE\n"
+    "                    the first line of FILE is the password of the backup file\n"
+    "                    serverlog.ini (default: the game's fixed password)\n"
+    "  --backup-ticks N  FOR TESTS ONLY: back up every N seconds (1 to 60) instead\n"
+    "                    of every 60\n"
     "  --help            this text\n"
+    "\n"
+    "The registry of players and the owners of the generals are backed up to\n"
+    "serverlog.ini in the data folder every minute and when the server stops,\n"
+    "and restored from it at start. A backup that cannot be read (another file\n"
+    "password, damage) is renamed serverlog.ini.unreadable and kept.\n"
     "\n"
     "Commands on standard input, one per line:\n"
     "  notice K   broadcast notice K (1 to 5) to every player online\n"
     "  news       print the battlefield news\n"
-    "  quit       stop the server\n"
+    "  quit       stop the server (the backup keeps every player)\n"
+    "  destroy    stop the server and empty its backup: every player record is lost\n"
     "The end of standard input does not stop the server; SIGINT and SIGTERM do.\n";
 
 struct Options {
@@ -59,7 +74,8 @@ struct Options {
     QString address;
     bool addressGiven = false;
     QString dataDir = QDir::currentPath();
-    // The backup's options (password file) go here.
+    QString backupPasswordFile;  // empty: the game's fixed file password
+    int backupTicks = 60;        // shorter only in tests
 };
 
 // Reads a whole decimal number; false for anything else.
@@ -91,8 +107,9 @@ int parseOptions(const QStringList& args, Options& options) {
             std::fputs(kUsage, stdout);
             return 0;
         }
-        const bool takesValue =
-            name == "--port" || name == "--max-players" || name == "--address" || name == "--data-dir";
+        const bool takesValue = name == "--port" || name == "--max-players" || name == "--address" ||
+                                name == "--data-dir" || name == "--backup-password-file" ||
+                                name == "--backup-ticks";
         if (!takesValue) {
             return fail("unknown option " + args[i].toStdString());
         }
@@ -121,9 +138,36 @@ int parseOptions(const QStringList& args, Options& options) {
                 return fail("the data folder \"" + value.toStdString() + "\" does not exist");
             }
             options.dataDir = dir.absoluteFilePath();
+        } else if (name == "--backup-password-file") {
+            options.backupPasswordFile = value;
+        } else if (name == "--backup-ticks") {
+            if (!readWhole(value, options.backupTicks) || options.backupTicks < 1 || options.backupTicks > 60) {
+                return fail("the backup period must be a number of ticks from 1 to 60, not \"" +
+                            value.toStdString() + "\"");
+            }
         }
     }
     return -1;
+}
+
+// The backup's file password: the first line of the file (without its line
+// break), or the game's fixed password when no file is given. Empty (with a
+// message) when the file cannot be read or its first line is empty.
+std::string backupPassword(const Options& options) {
+    if (options.backupPasswordFile.isEmpty()) return kDefaultBackupPassword;
+    QFile file(options.backupPasswordFile);
+    if (!file.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "sanguo-server: cannot read the backup password file \"%s\"\n",
+                     options.backupPasswordFile.toStdString().c_str());
+        return {};
+    }
+    std::string line = file.readLine(4096).toStdString();
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    if (line.empty()) {
+        std::fprintf(stderr, "sanguo-server: the first line of the backup password file \"%s\" is empty\n",
+                     options.backupPasswordFile.toStdString().c_str());
+    }
+    return line;
 }
 
 // The first IPv4 address of an interface that is up and not loopback; empty
@@ -228,8 +272,13 @@ private:
         } else if (command == "quit" && words.size() == 1) {
             log_.line("quit: stopping");
             QCoreApplication::quit();
+        } else if (command == "destroy" && words.size() == 1) {
+            log_.line("destroy: stopping and emptying the backup");
+            destroyRequested = true;
+            QCoreApplication::quit();
         } else {
-            log_.line("unknown command \"" + line.toStdString() + "\"; commands: notice K (1 to 5), news, quit");
+            log_.line("unknown command \"" + line.toStdString() +
+                      "\"; commands: notice K (1 to 5), news, quit, destroy");
         }
     }
 
@@ -258,6 +307,10 @@ private:
         std::fflush(stdout);
     }
 
+public:
+    bool destroyRequested = false;  // "destroy": the backup is emptied, not written, at the stop
+
+private:
     BattlefieldServer& server_;
     ServerLog& log_;
     QSocketNotifier* notifier_ = nullptr;
@@ -273,6 +326,10 @@ int main(int argc, char** argv) {
     Options options;
     if (const int status = parseOptions(QCoreApplication::arguments(), options); status >= 0) {
         return status;
+    }
+    const std::string password = backupPassword(options);
+    if (password.empty()) {
+        return kUsageError;
     }
     if (!options.addressGiven) {
         options.address = firstOwnAddress();
@@ -297,14 +354,31 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // The restore from the backup in options.dataDir goes here, when the
-    // server starts hosting.
     server.startHosting(options.maxPlayers, options.address.toStdString(),
                         QHostInfo::localHostName().toStdString());
     log.line("listening on port " + std::to_string(listener.port()) + " on every address; players connect to " +
              (options.address.isEmpty() ? std::string("(no address found)") : options.address.toStdString()) +
              "; at most " + std::to_string(options.maxPlayers) + " players; data folder " +
              options.dataDir.toStdString());
+
+    // The last step of starting to host: the restore from the backup file.
+    DirectoryFileStore files(options.dataDir.toStdString());
+    BackupFile backup(files, BackupSettings{"serverlog.ini", password, options.backupTicks});
+    const RestoreOutcome restored = restoreServer(server.state(), backup, log);
+    if (restored == RestoreOutcome::Restored) {
+        log.line("backup restored: " + std::to_string(server.state().playerRegistry.count()) +
+                 " registry entries, " + std::to_string(server.state().registeredCount()) + " players");
+    } else if (restored == RestoreOutcome::NoBackup) {
+        log.line("no backup to restore");
+    }
+    auto writeBackup = [&backup, &log](ServerState& state, const char* what) {
+        if (backupServer(state, backup, log)) {
+            log.line(std::string(what) + " written: " + std::to_string(state.playerRegistry.count()) +
+                     " registry entries");
+        }
+    };
+    server.setBackupHandler([&writeBackup](ServerState& state) { writeBackup(state, "backup"); },
+                            options.backupTicks);
 
     GameClock clock([&server] { server.timerTick(); });
     clock.setPeriod(kTickMs);
@@ -322,7 +396,11 @@ int main(int argc, char** argv) {
     });
 
     const int status = QCoreApplication::exec();
-    // The final backup goes here, before the connections close.
+    if (commands.destroyRequested) {
+        log.line(clearBackup(backup) ? "backup emptied" : "backup could not be emptied");
+    } else if (server.state().playerRegistry.count() > 0) {
+        writeBackup(server.state(), "final backup");  // before the connections close
+    }
     log.line("stopped");
     return status;
 }

@@ -188,14 +188,16 @@ std::string backupText(const ServerState& state) {
     return out;
 }
 
-void backupServer(ServerState& state, BackupFile& backup, ServerLog& log) {
+bool backupServer(ServerState& state, BackupFile& backup, ServerLog& log) {
     const BackupSettings& settings = backup.settings();
+    bool written = false;
     if (backup.blocked()) {
         log.line("backup skipped: " + settings.path + " could not be read at start and is kept as it is");
-    } else if (!backup.files().write(settings.path, settings.password, backupText(state))) {
+    } else if (!(written = backup.files().write(settings.path, settings.password, backupText(state)))) {
         log.line("backup could not be written to " + settings.path);
     }
     state.addNews("服务器自动备份完成。");
+    return written;
 }
 
 RestoreOutcome restoreServer(ServerState& state, BackupFile& backup, ServerLog& log) {

@@ -56,8 +56,8 @@ bool backupDue(const ServerState& state, int periodTicks);
 std::string backupText(const ServerState& state);
 
 // Writes the whole backup at once and adds "服务器自动备份完成。" to the news.
-// A failed write goes to the operator's log only.
-void backupServer(ServerState& state, BackupFile& backup, ServerLog& log);
+// A failed write goes to the operator's log only. True when the file was written.
+bool backupServer(ServerState& state, BackupFile& backup, ServerLog& log);
 
 enum class RestoreOutcome {
     NoBackup,   // no file, an empty one, or no players in it: nothing changed
