@@ -30,8 +30,12 @@ constexpr int kConnections = 4;
 struct FakeNetwork final : Connections {
     std::set<std::string> open;
     std::deque<std::string> closing;
+    // With SANGUO_FUZZ_TRACE set, every message the server sends is printed
+    // (to see how far an input gets, or to read a finding).
+    const bool trace = std::getenv("SANGUO_FUZZ_TRACE") != nullptr;
     void send(const std::string& connection, const std::string& message) override {
         if (open.count(connection) == 0) return;
+        if (trace) std::fprintf(stderr, "-> %s %s\n", connection.c_str(), message.c_str());
         if (message.size() > kMaxFrameBytes) {
             std::fprintf(stderr, "message of %zu bytes cannot be framed\n", message.size());
             std::abort();

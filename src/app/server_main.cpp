@@ -396,11 +396,13 @@ int main(int argc, char** argv) {
     });
 
     const int status = QCoreApplication::exec();
+    clock.setPeriod(0);
     if (commands.destroyRequested) {
         log.line(clearBackup(backup) ? "backup emptied" : "backup could not be emptied");
     } else if (server.state().playerRegistry.count() > 0) {
         writeBackup(server.state(), "final backup");  // before the connections close
     }
+    listener.setEvents(nullptr);  // closing the connections now tells the server nothing
     log.line("stopped");
     return status;
 }
