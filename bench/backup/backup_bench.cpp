@@ -53,6 +53,13 @@ int main() {
     DirectoryFileStore store(folder);
     NullLog log;
 
+    {
+        // What "1st" pays once per run: deriving the key from the file password.
+        ProtectedFiles files(store);
+        auto t = std::chrono::steady_clock::now();
+        files.seal(kDefaultBackupPassword, "");
+        std::printf("key derivation (argon2id, once per run): %.1f ms\n", msSince(t));
+    }
     std::printf("%-8s %12s %12s %12s %12s %14s %8s\n", "players", "backup 1st", "backup next", "restore 1st",
                 "restore next", "(of it index)", "file MB");
     for (int players : {10000, 100000}) {
