@@ -72,18 +72,23 @@ int main() {
         backupServer(state, backup, log);
         double nextBackup = msSince(t);
 
+        // Restores go into a fresh state, as at the start of a server.
         BackupFile fresh(store, BackupSettings{});
         ServerState restored;
         restored.generalRoster = buildGeneralRoster();
         t = std::chrono::steady_clock::now();
         RestoreOutcome outcome = restoreServer(restored, fresh, log);
         double firstRestore = msSince(t);
+        ServerState again;
+        again.generalRoster = buildGeneralRoster();
         t = std::chrono::steady_clock::now();
-        restoreServer(restored, fresh, log);
+        restoreServer(again, fresh, log);
         double nextRestore = msSince(t);
-        // The server's lookup index, rebuilt by every restore: timed alone.
+        // The server's lookup index that every restore rebuilds, timed alone on a copy of the registry.
+        ServerState indexOnly;
+        indexOnly.playerRegistry = again.playerRegistry;
         t = std::chrono::steady_clock::now();
-        restored.reindex();
+        indexOnly.reindex();
         double reindex = msSince(t);
         if (outcome != RestoreOutcome::Restored || restored.playerRegistry.count() != players ||
             restored.playerRegistry.entry(players).diskId != state.playerRegistry.entry(players).diskId) {

@@ -25,15 +25,53 @@ bool isAscii(std::string_view text) {
     return true;
 }
 
-// A text as it goes into the file: GBK, with any CR or LF made a space so a
-// text can never start a line of its own.
-void appendFileText(std::string& out, std::string_view utf8, int width = 0) {
-    std::string converted;
-    std::string_view gbk = utf8;
-    if (!isAscii(utf8)) {
-        converted = toGbk(utf8).value_or(std::string(utf8));
-        gbk = converted;
+// Converts the non-ASCII texts of a backup between UTF-8 and GBK in one go:
+// opening a converter for each text would cost more than all the rest of a
+// backup of many players. A text the joint conversion cannot take is
+// converted alone, and one that cannot be converted at all goes to `fallback`.
+class JointConversion {
+public:
+    using Convert = std::optional<std::string> (*)(std::string_view);
+    using Fallback = std::string (*)(std::string_view);
+    JointConversion(Convert convert, Fallback fallback) : convert_(convert), fallback_(fallback) {}
+
+    // Queues a text; take() gives the texts back in the same order.
+    void add(std::string_view text) {
+        if (!isAscii(text)) pending_.push_back(text);
     }
+    void run() {
+        std::string joined;
+        for (std::string_view text : pending_) {
+            joined += text;
+            joined += '\n';  // a single byte in both encodings, never part of a GBK character
+        }
+        results_.clear();
+        if (std::optional<std::string> all = convert_(joined)) {
+            size_t at = 0;
+            for (size_t end; (end = all->find('\n', at)) != std::string::npos; at = end + 1)
+                results_.push_back(all->substr(at, end - at));
+        }
+        if (results_.size() != pending_.size()) {  // a text the batch could not take, or one holding a line break
+            results_.clear();
+            for (std::string_view text : pending_) {
+                std::optional<std::string> one = convert_(text);
+                results_.push_back(one ? std::move(*one) : fallback_(text));
+            }
+        }
+    }
+    std::string_view take(std::string_view text) { return isAscii(text) ? text : std::string_view(results_[next_++]); }
+
+private:
+    Convert convert_;
+    Fallback fallback_;
+    std::vector<std::string_view> pending_;
+    std::vector<std::string> results_;
+    size_t next_ = 0;
+};
+
+// A text as it goes into the file (already GBK), right-aligned in width bytes,
+// with any CR or LF made a space so a text can never start a line of its own.
+void appendFileText(std::string& out, std::string_view gbk, int width = 0) {
     if (static_cast<int>(gbk.size()) < width) out.append(static_cast<size_t>(width) - gbk.size(), ' ');
     for (char c : gbk) out.push_back(c == '\r' || c == '\n' ? ' ' : c);
 }
@@ -57,11 +95,6 @@ struct NumberedKey {
     }
     std::string_view view() const { return {text, length}; }
 };
-
-std::string memoryText(std::string_view gbk) {
-    if (isAscii(gbk)) return std::string(gbk);
-    return fromGbk(gbk).value_or(std::string(gbk));
-}
 
 std::string_view trimSpaces(std::string_view s) {
     size_t b = s.find_first_not_of(' ');
@@ -166,17 +199,26 @@ std::string backupText(const ServerState& state) {
         out += "\r\n";
     }
 
+    // A text GBK cannot hold (no login lets one in) is written as it is.
+    JointConversion toFile(toGbk, [](std::string_view text) { return std::string(text); });
+    for (const PlayerRecord& entry : entries) {
+        if (entry.nickname.empty()) continue;
+        toFile.add(entry.nickname);
+        toFile.add(entry.diskId);
+    }
+    toFile.run();
+
     for (size_t i = 0; i < entries.size(); ++i) {
         const PlayerRecord& entry = entries[i];
         if (entry.nickname.empty()) continue;  // a vacated entry: counted above, never written
         std::int64_t j = static_cast<std::int64_t>(i) + 1;
         out += NumberedKey('p', j).view();
         out += '=';
-        appendFileText(out, entry.nickname, 10);
+        appendFileText(out, toFile.take(entry.nickname), 10);
         out.append(10, ' ');  // the password itself is never written; its hash follows in "h"
         appendNumber(out, entry.gold, 8);
         appendNumber(out, entry.score, 8);
-        appendFileText(out, entry.diskId);
+        appendFileText(out, toFile.take(entry.diskId));
         out += "\r\n";
         if (!entry.password.empty()) {
             out += NumberedKey('h', j).view();
@@ -246,6 +288,26 @@ RestoreOutcome restoreServer(ServerState& state, BackupFile& backup, ServerLog& 
         }
     }
 
+    // A "p" line: nickname (S10), password (S10), gold (N8), score (N8), diskId (the rest).
+    struct Fields {
+        std::string_view nickname, password, diskId;
+    };
+    auto fieldsOf = [](std::string_view text) {
+        return Fields{trimSpaces(bytesAt(text, 1, 10)), trimSpaces(bytesAt(text, 11, 10)),
+                      text.size() > 36 ? text.substr(36) : std::string_view()};
+    };
+    // Bytes that are not GBK read as "?", as from the network: texts in memory stay valid UTF-8.
+    JointConversion toMemory(fromGbk, fromGbkLossy);
+    for (int j = 1; j <= n; ++j) {
+        std::string_view text = BackupValues::of(values.p, j);
+        if (text.empty()) continue;
+        Fields f = fieldsOf(text);
+        toMemory.add(f.nickname);
+        toMemory.add(f.password);
+        toMemory.add(f.diskId);
+    }
+    toMemory.run();
+
     // Every entry starts blank (offline, mode 0); the named ones get their line.
     std::vector<PlayerRecord> entries;
     entries.reserve(static_cast<size_t>(n));
@@ -253,11 +315,12 @@ RestoreOutcome restoreServer(ServerState& state, BackupFile& backup, ServerLog& 
         PlayerRecord& entry = entries.emplace_back();
         std::string_view text = BackupValues::of(values.p, j);
         if (text.empty()) continue;
-        entry.nickname = memoryText(trimSpaces(bytesAt(text, 1, 10)));
-        entry.password = memoryText(trimSpaces(bytesAt(text, 11, 10)));
+        Fields f = fieldsOf(text);
+        entry.nickname = toMemory.take(f.nickname);
+        entry.password = toMemory.take(f.password);
         entry.gold = readNumber(bytesAt(text, 21, 8));
         entry.score = readNumber(bytesAt(text, 29, 8));
-        entry.diskId = text.size() > 36 ? memoryText(text.substr(36)) : std::string();
+        entry.diskId = toMemory.take(f.diskId);
         std::string_view hash = BackupValues::of(values.h, j);
         if (!hash.empty()) {
             // A hash that does not decode stays as it is: it matches no answer,

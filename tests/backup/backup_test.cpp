@@ -258,3 +258,25 @@ TEST(Backup, DueEverySixtiethTickWhileHostingWithPlayers) {
         EXPECT_EQ(backupDue(s, c.period), c.due) << c.hosting << " " << c.players << " " << c.tick << " " << c.period;
     }
 }
+
+TEST(Backup, ATextGbkCannotHoldSpoilsNoOtherPlayer) {
+    Fixture f;
+    ServerState s = hostingState();
+    s.playerRegistry.entry(1).nickname = "孙权";
+    s.playerRegistry.entry(2).nickname = "x😀";  // no GBK form: kept as it is
+    backupServer(s, f.backup, f.log);
+    IniSection ini(f.text(), "sanguo");
+    EXPECT_EQ(ini.value("p1", "").substr(0, 10), "      \xcb\xef\xc8\xa8");
+    EXPECT_EQ(ini.value("p2", "").substr(0, 10), "     x\xf0\x9f\x98\x80");
+    EXPECT_EQ(ini.value("p3", "").substr(0, 10), "      \xb2\xdc\xb2\xd9");
+
+    // Bytes that are not GBK (a cut character) read as "?"; the others convert.
+    ASSERT_TRUE(f.backup.files().write("serverlog.ini", kDefaultBackupPassword,
+                                       "[sanguo]\r\nplayer=2\r\np1=      \xcb\xef\xc8\xa8\r\n"
+                                       "p2=         \xb2\r\n"));
+    ServerState r;
+    r.generalRoster = roster(401);
+    ASSERT_EQ(restoreServer(r, f.backup, f.log), RestoreOutcome::Restored);
+    EXPECT_EQ(r.playerRegistry.entry(1).nickname, "孙权");
+    EXPECT_EQ(r.playerRegistry.entry(2).nickname, "?");
+}
