@@ -6,10 +6,23 @@
 namespace sanguo {
 namespace {
 
+// The two converters are opened once per thread and reset before every use:
+// opening one costs far more than converting a nickname.
+struct Converter {
+    iconv_t cd;
+    Converter(const char* to, const char* from) : cd(iconv_open(to, from)) {}
+    ~Converter() {
+        if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+    }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+};
+
 // One conversion of a whole text; fails on the first byte the target cannot take.
-std::optional<std::string> convert(const char* to, const char* from, std::string_view in) {
-    iconv_t cd = iconv_open(to, from);
+std::optional<std::string> convert(Converter& converter, std::string_view in) {
+    iconv_t cd = converter.cd;
     if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
     std::string out(in.size() * 2 + 4, '\0');
     char* inPtr = const_cast<char*>(in.data());
     size_t inLeft = in.size();
@@ -29,10 +42,19 @@ std::optional<std::string> convert(const char* to, const char* from, std::string
         break;
     }
     if (ok && iconv(cd, nullptr, nullptr, &outPtr, &outLeft) == static_cast<size_t>(-1)) ok = false;
-    iconv_close(cd);
     if (!ok) return std::nullopt;
     out.resize(out.size() - outLeft);
     return out;
+}
+
+Converter& utf8ToGbk() {
+    thread_local Converter converter("GBK", "UTF-8");
+    return converter;
+}
+
+Converter& gbkToUtf8() {
+    thread_local Converter converter("UTF-8", "GBK");
+    return converter;
 }
 
 bool isAscii(std::string_view text) {
@@ -45,12 +67,12 @@ bool isAscii(std::string_view text) {
 
 std::optional<std::string> toGbk(std::string_view utf8) {
     if (isAscii(utf8)) return std::string(utf8);
-    return convert("GBK", "UTF-8", utf8);
+    return convert(utf8ToGbk(), utf8);
 }
 
 std::optional<std::string> fromGbk(std::string_view gbk) {
     if (isAscii(gbk)) return std::string(gbk);
-    return convert("UTF-8", "GBK", gbk);
+    return convert(gbkToUtf8(), gbk);
 }
 
 std::optional<int> gbkWidth(std::string_view utf8) {

@@ -31,8 +31,13 @@ struct ServerInfo {
 
 // Lookups of registry entries by connection, nickname and machine identity,
 // kept in step with the registry so that no lookup scans it.
+// Entry numbers in registry order (ascending); most keys name one entry.
+using EntryNumbers = std::vector<int>;
+
 class RegistryIndex {
 public:
+    // Room for this many entries, so a restore does not rehash on every few inserts.
+    void reserve(size_t entries);
     void clear();
     void add(int number, const PlayerRecord& record);
     void remove(int number, const PlayerRecord& record);
@@ -42,17 +47,17 @@ public:
     // Entries online, in registry order.
     const std::set<int>& online() const { return online_; }
     // Entries whose nickname, right-aligned in 10 bytes, reads like `padded`, in registry order.
-    const std::set<int>* bySameNickname(const std::string& padded) const;
+    const EntryNumbers* bySameNickname(const std::string& padded) const;
     // Entries whose nickname is exactly this text, in registry order.
-    const std::set<int>* byExactNickname(const std::string& nickname) const;
+    const EntryNumbers* byExactNickname(const std::string& nickname) const;
     bool knowsDiskId(const std::string& diskId) const { return diskIds_.count(diskId) > 0; }
     bool operator==(const RegistryIndex& other) const;
 
 private:
     std::unordered_map<std::string, int> connections_;
     std::set<int> online_;
-    std::unordered_map<std::string, std::set<int>> sameNickname_;
-    std::unordered_map<std::string, std::set<int>> exactNickname_;
+    std::unordered_map<std::string, EntryNumbers> sameNickname_;
+    std::unordered_map<std::string, EntryNumbers> exactNickname_;
     std::unordered_map<std::string, int> diskIds_;
 };
 

@@ -1,4 +1,5 @@
 // The player list, challenges and their answers, state reports, quitting and the time-out.
+#include <algorithm>
 #include "protocol/fields.h"
 #include "server/battlefield_server.h"
 
@@ -21,7 +22,7 @@ void BattlefieldServer::sendPlayerList(const Incoming& in) {
 void BattlefieldServer::handleRefusal(const Incoming& in) {
     state_.playerRegistry.entry(in.sender).mode = 0;
     pendingChallenges_.erase(in.sender);
-    if (const std::set<int>* named = state_.index.byExactNickname(in.message.text(1)))
+    if (const EntryNumbers* named = state_.index.byExactNickname(in.message.text(1)))
         sendTo(*named->begin(), buildMessage(MessageId::Info, {"对方拒绝了你的挑战。"}));
 }
 
@@ -29,14 +30,14 @@ void BattlefieldServer::handleRefusal(const Incoming& in) {
 // an acceptance the player whose challenge he accepts.
 void BattlefieldServer::handleChallenge(const Incoming& in, bool acceptance) {
     const std::string& name = in.message.text(0);
-    const std::set<int>* named = state_.index.byExactNickname(name);
+    const EntryNumbers* named = state_.index.byExactNickname(name);
     int b = in.sender;
     int a = 0;
     if (named && b != 0) {
         // The game's search stops at the first position where both are found, so a is the
         // last entry with that nickname up to that position.
         auto stop = std::max(b, *named->begin());
-        auto it = named->upper_bound(stop);
+        auto it = std::upper_bound(named->begin(), named->end(), stop);
         a = *std::prev(it);
     }
     // An acceptance is taken only for a challenge that a really sent to b.

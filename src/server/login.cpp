@@ -97,7 +97,7 @@ void BattlefieldServer::handleContinuedLogin(const Incoming& in) {
     const std::string& nicknameField = m.text(0);
     int e = in.sender;
     int i = 0;
-    if (const std::set<int>* same = state_.index.bySameNickname(fieldS10(nicknameField))) {
+    if (const EntryNumbers* same = state_.index.bySameNickname(fieldS10(nicknameField))) {
         for (int n : *same)
             if (state_.playerRegistry.entry(n).connection.empty()) {
                 i = n;

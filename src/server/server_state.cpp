@@ -5,15 +5,36 @@
 
 namespace sanguo {
 
+namespace {
+
+void insertNumber(EntryNumbers& numbers, int number) {
+    if (numbers.empty() || numbers.back() < number) return numbers.push_back(number);  // the usual case
+    auto at = std::lower_bound(numbers.begin(), numbers.end(), number);
+    if (at == numbers.end() || *at != number) numbers.insert(at, number);
+}
+
+void eraseNumber(EntryNumbers& numbers, int number) {
+    auto at = std::lower_bound(numbers.begin(), numbers.end(), number);
+    if (at != numbers.end() && *at == number) numbers.erase(at);
+}
+
+}  // namespace
+
 void RegistryIndex::clear() { *this = RegistryIndex{}; }
+
+void RegistryIndex::reserve(size_t entries) {
+    sameNickname_.reserve(entries);
+    exactNickname_.reserve(entries);
+    diskIds_.reserve(entries);
+}
 
 void RegistryIndex::add(int number, const PlayerRecord& record) {
     if (!record.connection.empty()) {
         connections_[record.connection] = number;
         online_.insert(number);
     }
-    sameNickname_[fieldS10(record.nickname)].insert(number);
-    exactNickname_[record.nickname].insert(number);
+    insertNumber(sameNickname_[fieldS10(record.nickname)], number);
+    insertNumber(exactNickname_[record.nickname], number);
     ++diskIds_[record.diskId];
 }
 
@@ -23,10 +44,10 @@ void RegistryIndex::remove(int number, const PlayerRecord& record) {
         if (it != connections_.end() && it->second == number) connections_.erase(it);
         online_.erase(number);
     }
-    auto drop = [number](std::unordered_map<std::string, std::set<int>>& map, const std::string& key) {
+    auto drop = [number](std::unordered_map<std::string, EntryNumbers>& map, const std::string& key) {
         auto it = map.find(key);
         if (it == map.end()) return;
-        it->second.erase(number);
+        eraseNumber(it->second, number);
         if (it->second.empty()) map.erase(it);
     };
     drop(sameNickname_, fieldS10(record.nickname));
@@ -41,12 +62,12 @@ int RegistryIndex::byConnection(std::string_view connection) const {
     return it == connections_.end() ? 0 : it->second;
 }
 
-const std::set<int>* RegistryIndex::bySameNickname(const std::string& padded) const {
+const EntryNumbers* RegistryIndex::bySameNickname(const std::string& padded) const {
     auto it = sameNickname_.find(padded);
     return it == sameNickname_.end() ? nullptr : &it->second;
 }
 
-const std::set<int>* RegistryIndex::byExactNickname(const std::string& nickname) const {
+const EntryNumbers* RegistryIndex::byExactNickname(const std::string& nickname) const {
     auto it = exactNickname_.find(nickname);
     return it == exactNickname_.end() ? nullptr : &it->second;
 }
@@ -91,11 +112,12 @@ void ServerState::setDiskId(int number, std::string diskId) {
 
 void ServerState::reindex() {
     index.clear();
+    index.reserve(static_cast<size_t>(playerRegistry.count()));
     for (int n = 1; n <= playerRegistry.count(); ++n) index.add(n, playerRegistry.entry(n));
 }
 
 int ServerState::registeredCount() const {
-    const std::set<int>* unnamed = index.byExactNickname("");
+    const EntryNumbers* unnamed = index.byExactNickname("");
     return playerRegistry.count() - (unnamed ? static_cast<int>(unnamed->size()) : 0);
 }
 
