@@ -238,7 +238,14 @@ bool backupServer(ServerState& state, BackupFile& backup, ServerLog& log) {
     } else if (!(written = backup.files().write(settings.path, settings.password, backupText(state)))) {
         log.line("backup could not be written to " + settings.path);
     }
-    state.addNews("服务器自动备份完成。");
+    // Only a backup that reached the disk is announced as done; a failing one is
+    // announced once, when it starts failing, so the news is not flooded every minute.
+    if (written) {
+        state.addNews("服务器自动备份完成。");
+    } else if (!backup.blocked() && !backup.failing()) {
+        state.addNews("服务器自动备份失败！");
+    }
+    backup.setFailing(!written && !backup.blocked());
     return written;
 }
 

@@ -41,11 +41,15 @@ public:
     // either: no backup overwrites it for the rest of the run.
     bool blocked() const { return blocked_; }
     void block() { blocked_ = true; }
+    // True while the last backup could not be written.
+    bool failing() const { return failing_; }
+    void setFailing(bool failing) { failing_ = failing; }
 
 private:
     ProtectedFiles files_;
     BackupSettings settings_;
     bool blocked_ = false;
+    bool failing_ = false;
 };
 
 // True on the ticks where the host backs up: hosting, a non-empty registry,
@@ -56,7 +60,8 @@ bool backupDue(const ServerState& state, int periodTicks);
 std::string backupText(const ServerState& state);
 
 // Writes the whole backup at once and adds "服务器自动备份完成。" to the news.
-// A failed write goes to the operator's log only. True when the file was written.
+// A failed write goes to the operator's log, and the first of a run of failures
+// adds "服务器自动备份失败！" to the news instead. True when the file was written.
 bool backupServer(ServerState& state, BackupFile& backup, ServerLog& log);
 
 enum class RestoreOutcome {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 
 #include "memory_file_store.h"
 #include "server/backup.h"
@@ -279,4 +280,25 @@ TEST(Backup, ATextGbkCannotHoldSpoilsNoOtherPlayer) {
     ASSERT_EQ(restoreServer(r, f.backup, f.log), RestoreOutcome::Restored);
     EXPECT_EQ(r.playerRegistry.entry(1).nickname, "孙权");
     EXPECT_EQ(r.playerRegistry.entry(2).nickname, "?");
+}
+
+TEST(Backup, AFailedWriteIsNeverAnnouncedAsDone) {
+    Fixture f;
+    ServerState s = hostingState();
+    f.store.failWrites = true;
+    auto newsCount = [&](const std::string& line) {
+        return std::count(s.serverInfo.newsLog.begin(), s.serverInfo.newsLog.end(), line);
+    };
+    EXPECT_FALSE(backupServer(s, f.backup, f.log));
+    EXPECT_FALSE(backupServer(s, f.backup, f.log));
+    EXPECT_EQ(newsCount("服务器自动备份完成。"), 0);
+    EXPECT_EQ(newsCount("服务器自动备份失败！"), 1) << "announced once, not every minute";
+    EXPECT_EQ(f.log.lines.size(), 2u);
+
+    f.store.failWrites = false;
+    EXPECT_TRUE(backupServer(s, f.backup, f.log));
+    EXPECT_EQ(newsCount("服务器自动备份完成。"), 1);
+    f.store.failWrites = true;
+    backupServer(s, f.backup, f.log);
+    EXPECT_EQ(newsCount("服务器自动备份失败！"), 2) << "a new run of failures is announced again";
 }
