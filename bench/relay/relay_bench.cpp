@@ -9,7 +9,7 @@
 //     do nothing, with 100 and with 100000 registered players. Target: the
 //     large registry at most 1.25 times the small one.
 //
-// Usage: bench_relay [round trips for (a), default 20000] [relays for (b), default 200000]
+// Usage: bench_relay [round trips for (a), default 30000] [relays for (b), default 300000]
 // (bench_relay --echo PORT runs the echo server; the benchmark starts it itself.)
 
 #include <QCoreApplication>
@@ -34,6 +34,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "data/roster.h"
@@ -175,63 +177,68 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-constexpr int kBatches = 9;
+constexpr int kBatches = 15;
 
-// Seconds per echo hop (there and back once).
-double echoHop(int port, int roundTrips) {
-    Peer peer(port);
-    const std::string message = "19     1     207" "1  1100";
-    for (int i = 0; i < 1000; ++i) {
-        peer.send(message);
-        peer.receive();
-    }
-    std::vector<double> batches;
-    for (int b = 0; b < kBatches; ++b) {
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// One client of the echo server; a round trip is one echo hop.
+class EchoRun {
+public:
+    explicit EchoRun(int port) : peer_(port) {}
+    // Seconds per hop over n round trips.
+    double batch(int n) {
         const auto start = Clock::now();
-        for (int i = 0; i < roundTrips / kBatches; ++i) {
-            peer.send(message);
-            peer.receive();
+        for (int i = 0; i < n; ++i) {
+            peer_.send(message_);
+            peer_.receive();
         }
-        batches.push_back(std::chrono::duration<double>(Clock::now() - start).count() / (roundTrips / kBatches));
+        return secondsSince(start) / n;
     }
-    return median(batches);
-}
 
-// Seconds per relay hop: A's "19" to B, B's "19" back to A, two hops a round.
-double relayHop(int port, int roundTrips) {
-    Peer a(port), b(port);
-    a.expect("01");
-    b.expect("01");
-    a.send(loginNew("bench-a"));
-    const int na = std::stoi(a.expect("1704").substr(4));
-    a.send("15" "BenchA");
-    a.expect("1703");
-    b.send(loginNew("bench-b"));
-    const int nb = std::stoi(b.expect("1704").substr(4));
-    b.send("15" "BenchB");
-    b.expect("1703");
-    a.send("16" "BenchB");
-    b.expect("16");
-    b.send("18" "BenchA");
-    b.expect("1705");
-    a.expect("1705");
-    const std::string aToB = "19" + padNumber(na, 6) + padNumber(nb, 6) + "07" "1  1100";
-    const std::string bToA = "19" + padNumber(nb, 6) + padNumber(na, 6) + "07" "1  2 95";
-    auto round = [&] {
-        a.send(aToB);
-        b.receive();
-        b.send(bToA);
-        a.receive();
-    };
-    for (int i = 0; i < 1000; ++i) round();
-    std::vector<double> batches;
-    for (int k = 0; k < kBatches; ++k) {
-        const auto start = Clock::now();
-        for (int i = 0; i < roundTrips / kBatches; ++i) round();
-        batches.push_back(std::chrono::duration<double>(Clock::now() - start).count() / (2.0 * (roundTrips / kBatches)));
+private:
+    Peer peer_;
+    const std::string message_ = "19     1     207" "1  1100";
+};
+
+// Two players in battle on sanguo-server; A's "19" to B and B's back to A are two hops.
+class RelayRun {
+public:
+    explicit RelayRun(int port) : a_(port), b_(port) {
+        a_.expect("01");
+        b_.expect("01");
+        a_.send(loginNew("bench-a"));
+        const int na = std::stoi(a_.expect("1704").substr(4));
+        a_.send("15" "BenchA");
+        a_.expect("1703");
+        b_.send(loginNew("bench-b"));
+        const int nb = std::stoi(b_.expect("1704").substr(4));
+        b_.send("15" "BenchB");
+        b_.expect("1703");
+        a_.send("16" "BenchB");
+        b_.expect("16");
+        b_.send("18" "BenchA");
+        b_.expect("1705");
+        a_.expect("1705");
+        aToB_ = "19" + padNumber(na, 6) + padNumber(nb, 6) + "07" "1  1100";
+        bToA_ = "19" + padNumber(nb, 6) + padNumber(na, 6) + "07" "1  2 95";
     }
-    return median(batches);
-}
+    double batch(int n) {
+        const auto start = Clock::now();
+        for (int i = 0; i < n; ++i) {
+            a_.send(aToB_);
+            b_.receive();
+            b_.send(bToA_);
+            a_.receive();
+        }
+        return secondsSince(start) / (2.0 * n);
+    }
+
+private:
+    Peer a_, b_;
+    std::string aToB_, bToA_;
+};
 
 // ------------------------------------------------------------ in-process server
 
@@ -252,54 +259,73 @@ struct NullLog final : ServerLog {
     void line(std::string_view) override {}
 };
 
-// Seconds of server time per relayed message with `registered` players in the registry.
-double serverCostPerRelay(int registered, int relays, const std::vector<GameObject>& roster) {
-    NullConnections connections;
-    FixedRandom random;
-    NullLog log;
-    BattlefieldServer server(connections, random, log, roster);
-    server.startHosting(100, "192.0.2.1", "bench");
-    // Offline players who registered earlier (as a restore from the backup leaves them).
-    for (int i = 1; i <= registered - 2; ++i) {
-        PlayerRecord p;
-        p.nickname = "p" + std::to_string(i);
-        p.diskId = "disk-" + std::to_string(i);
-        p.gold = 500;
-        server.state().appendEntry(std::move(p));
-    }
-    // The two fighters come in through the front door.
-    const std::string ca = "10.0.0.1:5001", cb = "10.0.0.2:5002";
-    server.onClientConnected(ca);
-    server.onClientConnected(cb);
-    server.onMessage(ca, loginNew("fighter-a"));
-    server.onMessage(ca, "15" "FighterA");
-    server.onMessage(cb, loginNew("fighter-b"));
-    server.onMessage(cb, "15" "FighterB");
-    server.onMessage(ca, "16" "FighterB");
-    server.onMessage(cb, "18" "FighterA");
-    const int na = server.state().index.byConnection(ca);
-    const int nb = server.state().index.byConnection(cb);
-    if (server.state().playerRegistry.count() != registered || server.state().playerRegistry.entry(na).mode != 1) {
-        die("the fighters did not get into battle");
-    }
-    const std::string aToB = "19" + padNumber(na, 6) + padNumber(nb, 6) + "07" "1  1100";
-    const std::string bToA = "19" + padNumber(nb, 6) + padNumber(na, 6) + "07" "1  2 95";
-    for (int i = 0; i < 10000; ++i) {
-        server.onMessage(ca, aToB);
-        server.onMessage(cb, bToA);
-    }
-    const std::size_t before = connections.sent;
-    std::vector<double> batches;
-    for (int k = 0; k < kBatches; ++k) {
-        const auto start = Clock::now();
-        for (int i = 0; i < relays / kBatches / 2; ++i) {
-            server.onMessage(ca, aToB);
-            server.onMessage(cb, bToA);
+// A BattlefieldServer with `registered` players in its registry, two of them
+// online and in battle, relaying between them.
+class InProcessRun {
+public:
+    InProcessRun(int registered, const std::vector<GameObject>& roster)
+        : server_(connections_, random_, log_, roster) {
+        server_.startHosting(100, "192.0.2.1", "bench");
+        // Offline players who registered earlier (as a restore from the backup leaves them).
+        for (int i = 1; i <= registered - 2; ++i) {
+            PlayerRecord p;
+            p.nickname = "p" + std::to_string(i);
+            p.diskId = "disk-" + std::to_string(i);
+            p.gold = 500;
+            server_.state().appendEntry(std::move(p));
         }
-        batches.push_back(std::chrono::duration<double>(Clock::now() - start).count() / (2.0 * (relays / kBatches / 2)));
+        // The two fighters come in through the front door.
+        server_.onClientConnected(ca_);
+        server_.onClientConnected(cb_);
+        server_.onMessage(ca_, loginNew("fighter-a"));
+        server_.onMessage(ca_, "15" "FighterA");
+        server_.onMessage(cb_, loginNew("fighter-b"));
+        server_.onMessage(cb_, "15" "FighterB");
+        server_.onMessage(ca_, "16" "FighterB");
+        server_.onMessage(cb_, "18" "FighterA");
+        const int na = server_.state().index.byConnection(ca_);
+        const int nb = server_.state().index.byConnection(cb_);
+        if (server_.state().playerRegistry.count() != registered ||
+            server_.state().playerRegistry.entry(na).mode != 1) {
+            die("the fighters did not get into battle");
+        }
+        aToB_ = "19" + padNumber(na, 6) + padNumber(nb, 6) + "07" "1  1100";
+        bToA_ = "19" + padNumber(nb, 6) + padNumber(na, 6) + "07" "1  2 95";
     }
-    if (connections.sent == before) die("nothing was relayed");
-    return median(batches);
+    // Seconds per relayed message over 2n messages.
+    double batch(int n) {
+        const std::size_t before = connections_.sent;
+        const auto start = Clock::now();
+        for (int i = 0; i < n; ++i) {
+            server_.onMessage(ca_, aToB_);
+            server_.onMessage(cb_, bToA_);
+        }
+        const double seconds = secondsSince(start) / (2.0 * n);
+        if (connections_.sent == before) die("nothing was relayed");
+        return seconds;
+    }
+
+private:
+    NullConnections connections_;
+    FixedRandom random_;
+    NullLog log_;
+    BattlefieldServer server_;
+    const std::string ca_ = "10.0.0.1:5001", cb_ = "10.0.0.2:5002";
+    std::string aToB_, bToA_;
+};
+
+// Runs the two sides batch by batch in turn, so that a busy moment of the
+// machine weighs on both alike, and gives the median of each side.
+template <class A, class B>
+std::pair<double, double> alternate(A& a, B& b, int perBatch) {
+    a.batch(perBatch / 4 + 1);  // warm up
+    b.batch(perBatch / 4 + 1);
+    std::vector<double> as, bs;
+    for (int k = 0; k < kBatches; ++k) {
+        as.push_back(a.batch(perBatch));
+        bs.push_back(b.batch(perBatch));
+    }
+    return {median(as), median(bs)};
 }
 
 }  // namespace
@@ -308,35 +334,42 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--echo") == 0) {
         return runEchoServer(argc, argv, static_cast<quint16>(std::atoi(argv[2])));
     }
-    const int roundTrips = argc > 1 ? std::max(kBatches, std::atoi(argv[1])) : 20000;
-    const int relays = argc > 2 ? std::max(2 * kBatches, std::atoi(argv[2])) : 200000;
+    const int roundTrips = argc > 1 ? std::max(kBatches, std::atoi(argv[1])) : 30000;
+    const int relays = argc > 2 ? std::max(2 * kBatches, std::atoi(argv[2])) : 300000;
     ::signal(SIGPIPE, SIG_IGN);
 
-    // (a)
+    // (a) both servers run side by side.
     const int echoPort = freePort();
     const pid_t echo = spawn({"/proc/self/exe", "--echo", std::to_string(echoPort)});
-    const double echoSeconds = echoHop(echoPort, roundTrips);
-    stop(echo);
     const int serverPort = freePort();
     char dataDir[] = "/tmp/sanguo-bench-XXXXXX";
     if (::mkdtemp(dataDir) == nullptr) die("cannot make a data folder");
     const pid_t server = spawn({SANGUO_SERVER_PATH, "--port", std::to_string(serverPort), "--max-players", "10",
                                 "--data-dir", dataDir});
-    const double relaySeconds = relayHop(serverPort, roundTrips);
+    double echoSeconds = 0, relaySeconds = 0;
+    {
+        EchoRun echoRun(echoPort);
+        RelayRun relayRun(serverPort);
+        std::tie(echoSeconds, relaySeconds) = alternate(echoRun, relayRun, roundTrips / kBatches);
+    }
+    stop(echo);
     stop(server);
     std::filesystem::remove_all(dataDir);
-    std::printf("(a) one hop over loopback, median of %d batches of %d round trips\n", kBatches, roundTrips / kBatches);
+    std::printf("(a) one hop over loopback, median of %d batches of %d round trips each\n", kBatches,
+                roundTrips / kBatches);
     std::printf("    echo server:   %8.2f us\n", echoSeconds * 1e6);
     std::printf("    sanguo-server: %8.2f us\n", relaySeconds * 1e6);
     std::printf("    ratio relay/echo: %.3f (target <= 1.5)\n", relaySeconds / echoSeconds);
 
     // (b)
     const std::vector<GameObject> roster = buildGeneralRoster();
-    const double small = serverCostPerRelay(100, relays, roster);
-    const double large = serverCostPerRelay(100000, relays, roster);
-    std::printf("(b) server cost per relayed message, median of %d batches of %d\n", kBatches, relays / kBatches);
-    std::printf("    100 players:    %8.3f us\n", small * 1e6);
-    std::printf("    100000 players: %8.3f us\n", large * 1e6);
-    std::printf("    ratio 100000/100: %.3f (target <= 1.25)\n", large / small);
+    InProcessRun small(100, roster);
+    InProcessRun large(100000, roster);
+    const auto [smallSeconds, largeSeconds] = alternate(small, large, relays / kBatches / 2);
+    std::printf("(b) server cost per relayed message, median of %d batches of %d messages each\n", kBatches,
+                2 * (relays / kBatches / 2));
+    std::printf("    100 players:    %8.3f us\n", smallSeconds * 1e6);
+    std::printf("    100000 players: %8.3f us\n", largeSeconds * 1e6);
+    std::printf("    ratio 100000/100: %.3f (target <= 1.25)\n", largeSeconds / smallSeconds);
     return 0;
 }
