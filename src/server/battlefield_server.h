@@ -4,6 +4,7 @@
 // acts only through its ports.
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <set>
@@ -30,8 +31,10 @@ struct ServerInfo {
 };
 
 // Lookups of registry entries by connection, nickname and machine identity,
-// kept in step with the registry so that no lookup scans it.
-// Entry numbers in registry order (ascending); most keys name one entry.
+// kept in step with the registry so that no lookup scans it. Nicknames and
+// machine identities are filed under a hash of their text, so the index holds
+// no copies of them; every answer is checked against the registry itself.
+// Entry numbers in registry order (ascending).
 using EntryNumbers = std::vector<int>;
 
 class RegistryIndex {
@@ -46,19 +49,26 @@ public:
     int byConnection(std::string_view connection) const;
     // Entries online, in registry order.
     const std::set<int>& online() const { return online_; }
+    // True when some entry's nickname, right-aligned in 10 bytes, reads like `padded`.
+    bool anySameNickname(const PlayerRegistry& registry, const std::string& padded) const;
     // Entries whose nickname, right-aligned in 10 bytes, reads like `padded`, in registry order.
-    const EntryNumbers* bySameNickname(const std::string& padded) const;
-    // Entries whose nickname is exactly this text, in registry order.
-    const EntryNumbers* byExactNickname(const std::string& nickname) const;
-    bool knowsDiskId(const std::string& diskId) const { return diskIds_.count(diskId) > 0; }
+    EntryNumbers bySameNickname(const PlayerRegistry& registry, const std::string& padded) const;
+    // Entries whose nickname is exactly this text, in registry order; none for an empty text,
+    // since an entry without a nickname is nobody's.
+    EntryNumbers byExactNickname(const PlayerRegistry& registry, const std::string& nickname) const;
+    bool knowsDiskId(const PlayerRegistry& registry, const std::string& diskId) const;
+    // Entries without a nickname.
+    int unnamedCount() const { return unnamed_; }
     bool operator==(const RegistryIndex& other) const;
 
 private:
+    using Filed = std::unordered_multimap<std::uint64_t, int>;
+
     std::unordered_map<std::string, int> connections_;
     std::set<int> online_;
-    std::unordered_map<std::string, EntryNumbers> sameNickname_;
-    std::unordered_map<std::string, EntryNumbers> exactNickname_;
-    std::unordered_map<std::string, int> diskIds_;
+    Filed sameNickname_;  // hash of the nickname right-aligned in 10 bytes
+    Filed diskIds_;       // hash of the machine identity
+    int unnamed_ = 0;
 };
 
 // Everything the host owns; this is what the backup writes and restores.

@@ -22,22 +22,23 @@ void BattlefieldServer::sendPlayerList(const Incoming& in) {
 void BattlefieldServer::handleRefusal(const Incoming& in) {
     state_.playerRegistry.entry(in.sender).mode = 0;
     pendingChallenges_.erase(in.sender);
-    if (const EntryNumbers* named = state_.index.byExactNickname(in.message.text(1)))
-        sendTo(*named->begin(), buildMessage(MessageId::Info, {"对方拒绝了你的挑战。"}));
+    EntryNumbers named = state_.index.byExactNickname(state_.playerRegistry, in.message.text(1));
+    if (!named.empty())
+        sendTo(named.front(), buildMessage(MessageId::Info, {"对方拒绝了你的挑战。"}));
 }
 
 // "16" (challenge) and "18" (acceptance). The sender b names a: for a challenge its target, for
 // an acceptance the player whose challenge he accepts.
 void BattlefieldServer::handleChallenge(const Incoming& in, bool acceptance) {
     const std::string& name = in.message.text(0);
-    const EntryNumbers* named = state_.index.byExactNickname(name);
+    EntryNumbers named = state_.index.byExactNickname(state_.playerRegistry, name);
     int b = in.sender;
     int a = 0;
-    if (named && b != 0) {
+    if (!named.empty() && b != 0) {
         // The game's search stops at the first position where both are found, so a is the
         // last entry with that nickname up to that position.
-        auto stop = std::max(b, *named->begin());
-        auto it = std::upper_bound(named->begin(), named->end(), stop);
+        auto stop = std::max(b, named.front());
+        auto it = std::upper_bound(named.begin(), named.end(), stop);
         a = *std::prev(it);
     }
     // An acceptance is taken only for a challenge that a really sent to b.

@@ -57,7 +57,7 @@ void BattlefieldServer::handleLogin(const Incoming& in) {
     if (trimSpaces(m.text(2)) != version)
         return refuseLogin(in.connection, "wrong version",
                            "您的游戏版本与服务器不匹配，请下载并安装使用" + title + version + "！");
-    if (kind == "01" && state_.index.knowsDiskId(diskId))
+    if (kind == "01" && state_.index.knowsDiskId(state_.playerRegistry, diskId))
         return refuseLogin(in.connection, "computer already has a player",
                            "您已连线此服务器，不能再连了！\r\n如果您是以前连接过此服务器，您可以点击‘继续游戏’重连服务器。");
     if (state_.onlineCount() >= state_.serverInfo.maxPlayers ||
@@ -78,7 +78,7 @@ void BattlefieldServer::handleLogin(const Incoming& in) {
 // "15": the nickname, unless taken; then the first general.
 void BattlefieldServer::handleRegistration(const Incoming& in) {
     const std::string& name = in.message.text(0);
-    bool taken = state_.index.bySameNickname(fieldS10(name)) != nullptr;
+    bool taken = state_.index.anySameNickname(state_.playerRegistry, fieldS10(name));
     if (in.sender == 0) return send(in.connection, buildMessage(MessageId::Error, {"出错！"}));
     if (taken) {
         log_.line("registration refused: " + in.connection + " nickname " + name + " is taken");
@@ -97,13 +97,11 @@ void BattlefieldServer::handleContinuedLogin(const Incoming& in) {
     const std::string& nicknameField = m.text(0);
     int e = in.sender;
     int i = 0;
-    if (const EntryNumbers* same = state_.index.bySameNickname(fieldS10(nicknameField))) {
-        for (int n : *same)
-            if (state_.playerRegistry.entry(n).connection.empty()) {
-                i = n;
-                break;
-            }
-    }
+    for (int n : state_.index.bySameNickname(state_.playerRegistry, fieldS10(nicknameField)))
+        if (state_.playerRegistry.entry(n).connection.empty()) {
+            i = n;
+            break;
+        }
     if (i == 0) {
         log_.line("login refused: " + in.connection + " (continued game: nickname " + trimSpaces(nicknameField) +
                   " not found or online)");

@@ -7,15 +7,26 @@ namespace sanguo {
 
 namespace {
 
-void insertNumber(EntryNumbers& numbers, int number) {
-    if (numbers.empty() || numbers.back() < number) return numbers.push_back(number);  // the usual case
-    auto at = std::lower_bound(numbers.begin(), numbers.end(), number);
-    if (at == numbers.end() || *at != number) numbers.insert(at, number);
+std::uint64_t filedUnder(std::string_view text) { return std::hash<std::string_view>{}(text); }
+
+void dropFiled(std::unordered_multimap<std::uint64_t, int>& filed, std::uint64_t key, int number) {
+    auto [first, last] = filed.equal_range(key);
+    for (auto it = first; it != last; ++it)
+        if (it->second == number) {
+            filed.erase(it);
+            return;
+        }
 }
 
-void eraseNumber(EntryNumbers& numbers, int number) {
-    auto at = std::lower_bound(numbers.begin(), numbers.end(), number);
-    if (at != numbers.end() && *at == number) numbers.erase(at);
+// The numbers filed under the key whose entries pass the test, in registry order.
+template <typename Test>
+EntryNumbers matching(const std::unordered_multimap<std::uint64_t, int>& filed, std::uint64_t key, Test test) {
+    EntryNumbers out;
+    auto [first, last] = filed.equal_range(key);
+    for (auto it = first; it != last; ++it)
+        if (test(it->second)) out.push_back(it->second);
+    std::sort(out.begin(), out.end());
+    return out;
 }
 
 }  // namespace
@@ -24,7 +35,6 @@ void RegistryIndex::clear() { *this = RegistryIndex{}; }
 
 void RegistryIndex::reserve(size_t entries) {
     sameNickname_.reserve(entries);
-    exactNickname_.reserve(entries);
     diskIds_.reserve(entries);
 }
 
@@ -33,9 +43,9 @@ void RegistryIndex::add(int number, const PlayerRecord& record) {
         connections_[record.connection] = number;
         online_.insert(number);
     }
-    insertNumber(sameNickname_[fieldS10(record.nickname)], number);
-    insertNumber(exactNickname_[record.nickname], number);
-    ++diskIds_[record.diskId];
+    sameNickname_.emplace(filedUnder(fieldS10(record.nickname)), number);
+    diskIds_.emplace(filedUnder(record.diskId), number);
+    if (record.nickname.empty()) ++unnamed_;
 }
 
 void RegistryIndex::remove(int number, const PlayerRecord& record) {
@@ -44,16 +54,9 @@ void RegistryIndex::remove(int number, const PlayerRecord& record) {
         if (it != connections_.end() && it->second == number) connections_.erase(it);
         online_.erase(number);
     }
-    auto drop = [number](std::unordered_map<std::string, EntryNumbers>& map, const std::string& key) {
-        auto it = map.find(key);
-        if (it == map.end()) return;
-        eraseNumber(it->second, number);
-        if (it->second.empty()) map.erase(it);
-    };
-    drop(sameNickname_, fieldS10(record.nickname));
-    drop(exactNickname_, record.nickname);
-    auto d = diskIds_.find(record.diskId);
-    if (d != diskIds_.end() && --d->second <= 0) diskIds_.erase(d);
+    dropFiled(sameNickname_, filedUnder(fieldS10(record.nickname)), number);
+    dropFiled(diskIds_, filedUnder(record.diskId), number);
+    if (record.nickname.empty()) --unnamed_;
 }
 
 int RegistryIndex::byConnection(std::string_view connection) const {
@@ -62,19 +65,34 @@ int RegistryIndex::byConnection(std::string_view connection) const {
     return it == connections_.end() ? 0 : it->second;
 }
 
-const EntryNumbers* RegistryIndex::bySameNickname(const std::string& padded) const {
-    auto it = sameNickname_.find(padded);
-    return it == sameNickname_.end() ? nullptr : &it->second;
+bool RegistryIndex::anySameNickname(const PlayerRegistry& registry, const std::string& padded) const {
+    auto [first, last] = sameNickname_.equal_range(filedUnder(padded));
+    for (auto it = first; it != last; ++it)
+        if (fieldS10(registry.entry(it->second).nickname) == padded) return true;
+    return false;
 }
 
-const EntryNumbers* RegistryIndex::byExactNickname(const std::string& nickname) const {
-    auto it = exactNickname_.find(nickname);
-    return it == exactNickname_.end() ? nullptr : &it->second;
+EntryNumbers RegistryIndex::bySameNickname(const PlayerRegistry& registry, const std::string& padded) const {
+    return matching(sameNickname_, filedUnder(padded),
+                    [&](int n) { return fieldS10(registry.entry(n).nickname) == padded; });
+}
+
+EntryNumbers RegistryIndex::byExactNickname(const PlayerRegistry& registry, const std::string& nickname) const {
+    if (nickname.empty()) return {};
+    return matching(sameNickname_, filedUnder(fieldS10(nickname)),
+                    [&](int n) { return registry.entry(n).nickname == nickname; });
+}
+
+bool RegistryIndex::knowsDiskId(const PlayerRegistry& registry, const std::string& diskId) const {
+    auto [first, last] = diskIds_.equal_range(filedUnder(diskId));
+    for (auto it = first; it != last; ++it)
+        if (registry.entry(it->second).diskId == diskId) return true;
+    return false;
 }
 
 bool RegistryIndex::operator==(const RegistryIndex& o) const {
     return connections_ == o.connections_ && online_ == o.online_ && sameNickname_ == o.sameNickname_ &&
-           exactNickname_ == o.exactNickname_ && diskIds_ == o.diskIds_;
+           diskIds_ == o.diskIds_ && unnamed_ == o.unnamed_;
 }
 
 int ServerState::appendEntry(PlayerRecord record) {
@@ -117,8 +135,7 @@ void ServerState::reindex() {
 }
 
 int ServerState::registeredCount() const {
-    const EntryNumbers* unnamed = index.byExactNickname("");
-    return playerRegistry.count() - (unnamed ? static_cast<int>(unnamed->size()) : 0);
+    return playerRegistry.count() - index.unnamedCount();
 }
 
 int ServerState::freeGeneralCount() const {
