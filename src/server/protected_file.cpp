@@ -13,11 +13,12 @@ constexpr unsigned char kLayoutVersion = 1;
 constexpr size_t kSaltBytes = 16;
 constexpr size_t kHeaderBytes = 8 + 1 + 1 + 4 + 4 + kSaltBytes + crypto_secretbox_NONCEBYTES;
 
-// New files are sealed with libsodium's interactive argon2id limits (about
-// 0.15 s per derivation here); the key is then kept, so a backup a minute
-// costs one derivation per run, not one per backup.
-constexpr std::uint32_t kWritePasses = crypto_pwhash_OPSLIMIT_INTERACTIVE;
-constexpr std::uint32_t kWriteMemoryKiB = crypto_pwhash_MEMLIMIT_INTERACTIVE / 1024;
+// New files are sealed with argon2id at 2 passes over 19 MiB (the usual
+// minimum for a password-derived key, about 0.05 s here); the key is then
+// kept, so a backup a minute costs one derivation per run, not one per backup.
+// Files sealed with other limits still open: the header says which.
+constexpr std::uint32_t kWritePasses = 2;
+constexpr std::uint32_t kWriteMemoryKiB = 19 * 1024;
 // A file asking for more than this is refused rather than trusted to size our memory.
 constexpr std::uint32_t kMaxPasses = 16;
 constexpr std::uint32_t kMaxMemoryKiB = 256 * 1024;
