@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "data/roster.h"
 #include "data/skill_tables.h"
 
 namespace {
@@ -30,5 +31,12 @@ int main() {
         auto specials = sanguo::buildSpecialSkillTable();
         return std::vector<int>(skills.size() + specials.size());
     }, runs);
+    measure("generalRoster (401)", sanguo::buildGeneralRoster, runs / 10);
+    measure("all three tables", [] {
+        auto roster = sanguo::buildGeneralRoster();
+        auto skills = sanguo::buildSkillTable();
+        auto specials = sanguo::buildSpecialSkillTable();
+        return std::vector<int>(roster.size() + skills.size() + specials.size());
+    }, runs / 10);
     return 0;
 }
