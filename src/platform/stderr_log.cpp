@@ -21,7 +21,8 @@ void StderrLog::line(std::string_view text) {
         if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
             continue;
         }
-        flat.push_back(text[i] == '\n' ? ' ' : text[i]);
+        // Other control bytes (a line break or tab a peer slipped into a name) become spaces too.
+        flat.push_back(static_cast<unsigned char>(text[i]) < 0x20 ? ' ' : text[i]);
     }
     const std::string out = timeStamp() + flat + "\n";
     std::fwrite(out.data(), 1, out.size(), out_);

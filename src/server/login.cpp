@@ -1,6 +1,8 @@
 // Logins, registration of a nickname, the continued login and the access password.
 #include <sodium.h>
 
+#include <algorithm>
+
 #include "protocol/fields.h"
 #include "protocol/gbk.h"
 #include "server/battlefield_server.h"
@@ -80,6 +82,15 @@ void BattlefieldServer::handleRegistration(const Incoming& in) {
     const std::string& name = in.message.text(0);
     bool taken = state_.index.anySameNickname(state_.playerRegistry, fieldS10(name));
     if (in.sender == 0) return send(in.connection, buildMessage(MessageId::Error, {"出错！"}));
+    // A name with a control byte (a TAB or a line break) would forge entries in other players'
+    // lists and lines in the news; it is turned away like a taken one.
+    bool unprintable = std::any_of(name.begin(), name.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+    });
+    if (unprintable) {
+        log_.line("registration refused: " + in.connection + " nickname holds a control character");
+        return send(in.connection, buildMessage(MessageId::NicknameTaken));
+    }
     if (taken) {
         log_.line("registration refused: " + in.connection + " nickname " + name + " is taken");
         return send(in.connection, buildMessage(MessageId::NicknameTaken));

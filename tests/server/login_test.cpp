@@ -78,6 +78,10 @@ TEST_F(LoginTest, RegistrationRefusals) {
     EXPECT_EQ(exchange("p2", "15 ab"), (std::vector<Sent>{{"p2", "12name"}}));  // " ab" reads like "ab"
     EXPECT_EQ(exchange("p2", "15"), (std::vector<Sent>{{"p2", "12name"}}));     // empty matches p2's own entry
     EXPECT_EQ(exchange("nobody", "15xy"), (std::vector<Sent>{{"nobody", gbk("00出错！")}}));
+    // a TAB or a line break in a name would forge list items and news lines
+    for (const char* forged : {"15x\t9\ty", "15xy\r\n", "15\x7Fxy"})
+        EXPECT_EQ(exchange("p2", forged), (std::vector<Sent>{{"p2", "12name"}})) << forged;
+    EXPECT_TRUE(entry(2).nickname.empty());
     EXPECT_TRUE(net.closed.empty());
     // with no general left to draw the name is taken and nothing more is sent
     for (auto& g : state().generalRoster) g.setOwner(1);
