@@ -42,6 +42,12 @@ std::int32_t readNumber(std::string_view text) {
     return static_cast<std::int32_t>(value);
 }
 
+std::string_view trimSpaces(std::string_view text) {
+    size_t first = text.find_first_not_of(' ');
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
 bool sameNickname(std::string_view a, std::string_view b) { return fieldS10(a) == fieldS10(b); }
 
 }  // namespace sanguo

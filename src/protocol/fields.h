@@ -34,6 +34,9 @@ inline std::string fieldS10(std::string_view utf8) { return padText(utf8, 10); }
 // truncated toward zero. Values beyond 32 bits saturate.
 std::int32_t readNumber(std::string_view text);
 
+// The text without spaces at either end.
+std::string_view trimSpaces(std::string_view text);
+
 // Two nicknames are the same player when they read alike right-aligned in 10 bytes.
 bool sameNickname(std::string_view a, std::string_view b);
 

@@ -57,13 +57,13 @@ Converter& gbkToUtf8() {
     return converter;
 }
 
+}  // namespace
+
 bool isAscii(std::string_view text) {
     for (unsigned char c : text)
         if (c >= 0x80) return false;
     return true;
 }
-
-}  // namespace
 
 std::optional<std::string> toGbk(std::string_view utf8) {
     if (isAscii(utf8)) return std::string(utf8);

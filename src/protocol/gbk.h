@@ -19,6 +19,9 @@ std::optional<std::string> fromGbk(std::string_view gbk);
 // when GBK cannot hold the text.
 std::optional<int> gbkWidth(std::string_view utf8);
 
+// True when the text is plain ASCII, which reads the same in UTF-8 and GBK.
+bool isAscii(std::string_view text);
+
 // True when every character of the text can be written in GBK.
 bool fitsGbk(std::string_view utf8);
 

@@ -19,11 +19,6 @@ constexpr int kBytesPerGeneral = 14;
 // Number of "z" keys: one per block of 50 generals.
 int blockCount(int generals) { return generals <= 0 ? 0 : (generals - 1) / kGeneralsPerBlock + 1; }
 
-bool isAscii(std::string_view text) {
-    for (unsigned char c : text)
-        if (c >= 0x80) return false;
-    return true;
-}
 
 // Converts the non-ASCII texts of a backup between UTF-8 and GBK in one go:
 // opening a converter for each text would cost more than all the rest of a
@@ -96,11 +91,6 @@ struct NumberedKey {
     std::string_view view() const { return {text, length}; }
 };
 
-std::string_view trimSpaces(std::string_view s) {
-    size_t b = s.find_first_not_of(' ');
-    if (b == std::string_view::npos) return {};
-    return s.substr(b, s.find_last_not_of(' ') - b + 1);
-}
 
 // Bytes from..from+length-1 (1-based) of a text; bytes beyond its end are simply absent.
 std::string_view bytesAt(std::string_view text, size_t from, size_t length) {

@@ -10,13 +10,6 @@
 namespace sanguo {
 namespace {
 
-std::string trimSpaces(std::string_view text) {
-    size_t first = text.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    size_t last = text.find_last_not_of(' ');
-    return std::string(text.substr(first, last - first + 1));
-}
-
 // Passwords are hashed with argon2id, three passes over 8 MiB (lighter than libsodium's
 // interactive 64 MiB): the server handles one event at a time, so a hash must not stall every
 // battle for long; this one takes a few tens of milliseconds on a small host.
@@ -114,19 +107,19 @@ void BattlefieldServer::handleContinuedLogin(const Incoming& in) {
             break;
         }
     if (i == 0) {
-        log_.line("login refused: " + in.connection + " (continued game: nickname " + trimSpaces(nicknameField) +
+        log_.line("login refused: " + in.connection + " (continued game: nickname " + std::string(trimSpaces(nicknameField)) +
                   " not found or online)");
         send(in.connection, buildMessage(MessageId::Info, {"没有找到这个昵称，或者此昵称已经被人占用！请重新尝试连接。"}));
         return connections_.close(in.connection);
     }
     if (!passwordMatches(state_.playerRegistry.entry(i).password, m.text(1))) {
         log_.line("login refused: " + in.connection + " (continued game: wrong password for " +
-                  trimSpaces(nicknameField) + ")");
+                  std::string(trimSpaces(nicknameField)) + ")");
         send(in.connection, buildMessage(MessageId::Info, {"密码错误，请重新尝试连接！"}));
         return connections_.close(in.connection);
     }
     PlayerRecord moved = state_.playerRegistry.entry(i);
-    moved.nickname = trimSpaces(moved.nickname);
+    moved.nickname = std::string(trimSpaces(moved.nickname));
     moved.connection = state_.playerRegistry.entry(e).connection;
     state_.replaceEntry(i, PlayerRecord::blank());
     state_.replaceEntry(e, std::move(moved));

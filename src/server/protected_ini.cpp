@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "protocol/fields.h"
+
 namespace sanguo {
 namespace {
 
@@ -24,12 +26,6 @@ void forEachLine(std::string_view text, F&& f) {
     }
 }
 
-std::string_view trimSpaces(std::string_view s) {
-    size_t b = s.find_first_not_of(' ');
-    if (b == std::string_view::npos) return {};
-    size_t e = s.find_last_not_of(' ');
-    return s.substr(b, e - b + 1);
-}
 
 // Upper case of the ASCII letters; the second byte of a GBK character is left alone.
 std::string upperCase(std::string_view s) {
