@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <random>
 
-#include "server/server_ports.h"
+#include "ports/random.h"
 
 namespace sanguo {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "server/server_ports.h"
+#include "ports/connections.h"
 
 namespace sanguo {
 

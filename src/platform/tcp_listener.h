@@ -12,7 +12,7 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "server/server_ports.h"
+#include "ports/connections.h"
 
 class QTcpServer;
 class QTcpSocket;

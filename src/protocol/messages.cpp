@@ -13,32 +13,43 @@ using N = Notation;
 using D = Direction;
 using F = FieldSpec;
 
+using Fd = Field;
+using Dm = Domain;
+
 // Field lists, one per message layout.
-constexpr F kNone[] = {{N::T, "unused"}};  // never walked: the spans below take zero of it
-constexpr F kLogin[] = {{N::K2, "kind"}, {N::S10, "title"}, {N::S10, "version"}, {N::T, "diskId"}};
-constexpr F kNickname[] = {{N::T, "nickname"}};
-constexpr F kContinuedLogin[] = {{N::S10, "nickname"}, {N::S10, "password"}, {N::N6, "playerNumber", true}};
-constexpr F kRefusal[] = {{N::N6, "playerNumber"}, {N::T, "challenger"}};
-constexpr F kPage[] = {{N::I, "page"}};
-constexpr F kEnvelope[] = {{N::N6, "sender"}, {N::N6, "addressee"}, {N::K2, "subCode"}, {N::T, "data"}};
-constexpr F kRecruit[] = {{N::N3, "recruiter"}, {N::N8, "gold"}, {N::I, "rankSum"}};
-constexpr F kSetPassword[] = {{N::N6, "playerNumber"}, {N::T, "password"}};
-constexpr F kEngagementReport[] = {{N::N6, "playerNumber"}, {N::N3, "general"}, {N::N3, "stamina"},
-                                   {N::N5, "troops"},       {N::N8, "gold"},    {N::N8, "score"}};
-constexpr F kCampUpdate[] = {{N::N6, "playerNumber"}, {N::N3, "general"}, {N::N3, "stamina"},
-                             {N::N5, "troops"},       {N::N8, "gold"}};
-constexpr F kModeReport[] = {{N::N6, "playerNumber"}, {N::I, "mode"}};
-constexpr F kTwoPlayers[] = {{N::N6, "playerNumber"}, {N::N6, "opponent"}};
-constexpr F kText[] = {{N::T, "text"}};
-constexpr F kNumber[] = {{N::I, "value"}};
-constexpr F kPlayerList[] = {{N::T, "nickname"}, {N::TAB, "tab"}, {N::I, "playerNumber"}, {N::TAB, "tab"}};
-constexpr F kBattleStarts[] = {{N::N6, "opponent"}, {N::T, "nickname"}};
-constexpr F kContinuedGame[] = {{N::N8, "gold"},    {N::N8, "score"}, {N::N3, "general"},
-                                {N::N3, "stamina"}, {N::N5, "troops"}, {N::TAB, "tab"}};
-constexpr F kForwarded[] = {{N::N6, "sender"}, {N::K2, "subCode"}, {N::T, "data"}};
-constexpr F kTaunt[] = {{N::N3, "general"}, {N::N1, "taunt"}};
-constexpr F kSound[] = {{N::T, "sound"}};
-constexpr F kSkillChoice[] = {{N::N1, "tableKind"}, {N::N3, "skill"}, {N::I, "attack"}};
+constexpr F kNone[] = {{N::T, Fd::text}};  // never walked: the spans below take zero of it
+constexpr F kLogin[] = {{N::K2, Fd::kind}, {N::S10, Fd::title}, {N::S10, Fd::version}, {N::T, Fd::diskId}};
+constexpr F kNickname[] = {{N::T, Fd::nickname}};
+constexpr F kContinuedLogin[] = {
+    {N::S10, Fd::nickname}, {N::S10, Fd::password}, {N::N6, Fd::playerNumber, Dm::Player, true}};
+constexpr F kRefusal[] = {{N::N6, Fd::playerNumber, Dm::Player}, {N::T, Fd::challenger}};
+constexpr F kPage[] = {{N::I, Fd::page}};
+constexpr F kEnvelope[] = {
+    {N::N6, Fd::sender, Dm::Player}, {N::N6, Fd::addressee, Dm::Player}, {N::K2, Fd::subCode}, {N::T, Fd::data}};
+constexpr F kRecruit[] = {{N::N3, Fd::recruiter, Dm::Roster}, {N::N8, Fd::gold}, {N::I, Fd::rankSum}};
+constexpr F kSetPassword[] = {{N::N6, Fd::playerNumber, Dm::Player}, {N::T, Fd::password}};
+constexpr F kEngagementReport[] = {{N::N6, Fd::playerNumber, Dm::Player}, {N::N3, Fd::general, Dm::Roster},
+                                   {N::N3, Fd::stamina}, {N::N5, Fd::troops}, {N::N8, Fd::gold}, {N::N8, Fd::score}};
+constexpr F kCampUpdate[] = {{N::N6, Fd::playerNumber, Dm::Player}, {N::N3, Fd::general, Dm::Roster},
+                             {N::N3, Fd::stamina}, {N::N5, Fd::troops}, {N::N8, Fd::gold}};
+constexpr F kModeReport[] = {{N::N6, Fd::playerNumber, Dm::Player}, {N::I, Fd::mode, Dm::Mode}};
+constexpr F kTwoPlayers[] = {{N::N6, Fd::playerNumber, Dm::Player}, {N::N6, Fd::opponent, Dm::PlayerOrNone}};
+constexpr F kText[] = {{N::T, Fd::text}};
+constexpr F kResult[] = {{N::I, Fd::result, Dm::Result}};
+constexpr F kMode[] = {{N::I, Fd::mode, Dm::Mode}};
+constexpr F kGeneral[] = {{N::I, Fd::general, Dm::Roster}};
+constexpr F kPlayerNumber[] = {{N::I, Fd::playerNumber, Dm::Player}};
+constexpr F kNotice[] = {{N::I, Fd::notice, Dm::Notice}};
+constexpr F kGold[] = {{N::I, Fd::gold}};
+constexpr F kPlayerList[] = {
+    {N::T, Fd::nickname}, {N::TAB, Fd::tab}, {N::I, Fd::playerNumber, Dm::Player}, {N::TAB, Fd::tab}};
+constexpr F kBattleStarts[] = {{N::N6, Fd::opponent, Dm::Player}, {N::T, Fd::nickname}};
+constexpr F kContinuedGame[] = {{N::N8, Fd::gold},    {N::N8, Fd::score},  {N::N3, Fd::general, Dm::Roster},
+                                {N::N3, Fd::stamina}, {N::N5, Fd::troops}, {N::TAB, Fd::tab}};
+constexpr F kForwarded[] = {{N::N6, Fd::sender, Dm::Player}, {N::K2, Fd::subCode}, {N::T, Fd::data}};
+constexpr F kTaunt[] = {{N::N3, Fd::general, Dm::Roster}, {N::N1, Fd::taunt, Dm::Taunt}};
+constexpr F kSound[] = {{N::T, Fd::sound}};
+constexpr F kSkillChoice[] = {{N::N1, Fd::tableKind, Dm::TableKind}, {N::N3, Fd::skill, Dm::Skill}, {N::I, Fd::attack}};
 
 template <size_t K>
 constexpr std::span<const F> fl(const F (&a)[K]) {
@@ -71,25 +82,25 @@ const std::array<MessageSpec, 40> kTable = {{
     {MessageId::Info, D::ToClient, "11", "", false, 0, fl(kText), -1},
     {MessageId::NicknameTaken, D::ToClient, "12", "name", true, 0, none(), -1},
     {MessageId::OpponentGone, D::ToClient, "12", "off", true, 0, none(), -1},
-    {MessageId::EngagementConfirmed, D::ToClient, "12", "01", false, 0, fl(kNumber), -1},
-    {MessageId::TargetBusy, D::ToClient, "12", "02", false, 0, fl(kNumber), -1},
+    {MessageId::EngagementConfirmed, D::ToClient, "12", "01", false, 0, fl(kResult), -1},
+    {MessageId::TargetBusy, D::ToClient, "12", "02", false, 0, fl(kMode), -1},
     {MessageId::PlayerList, D::ToClient, "13", "", false, 0, fl(kPlayerList), 0},
     {MessageId::ChallengeForwarded, D::ToClient, "16", "", false, 0, fl(kNickname), -1},
-    {MessageId::GeneralJoins, D::ToClient, "17", "03", false, 0, fl(kNumber), -1},
-    {MessageId::LoginAccepted, D::ToClient, "17", "04", false, 0, fl(kNumber), -1},
+    {MessageId::GeneralJoins, D::ToClient, "17", "03", false, 0, fl(kGeneral), -1},
+    {MessageId::LoginAccepted, D::ToClient, "17", "04", false, 0, fl(kPlayerNumber), -1},
     {MessageId::BattleStarts, D::ToClient, "17", "05", false, 0, fl(kBattleStarts), -1},
     {MessageId::ContinuedGame, D::ToClient, "17", "06", false, 0, fl(kContinuedGame), 2},
     {MessageId::RelayForwarded, D::ToClient, "19", "", false, 0, fl(kForwarded), -1},
-    {MessageId::Notice, D::ToClient, "26", "", false, 0, fl(kNumber), -1},
+    {MessageId::Notice, D::ToClient, "26", "", false, 0, fl(kNotice), -1},
     // relay sub-messages: the variant is the sub-code
     {MessageId::RecordRequest, D::Relay, "19", "01", true, 0, none(), -1},
     {MessageId::Taunt, D::Relay, "19", "02", false, 0, fl(kTaunt), -1},
     {MessageId::PlaySound, D::Relay, "19", "03", false, 0, fl(kSound), -1},
     {MessageId::RecordText, D::Relay, "19", "04", false, 0, fl(kText), -1},
-    {MessageId::Dispatch, D::Relay, "19", "06", false, 0, fl(kNumber), -1},
+    {MessageId::Dispatch, D::Relay, "19", "06", false, 0, fl(kGeneral), -1},
     {MessageId::SkillChoice, D::Relay, "19", "07", false, 0, fl(kSkillChoice), -1},
-    {MessageId::EngagementResult, D::Relay, "19", "08", false, 0, fl(kNumber), -1},
-    {MessageId::Retreat, D::Relay, "19", "09", false, 0, fl(kNumber), -1},
+    {MessageId::EngagementResult, D::Relay, "19", "08", false, 0, fl(kResult), -1},
+    {MessageId::Retreat, D::Relay, "19", "09", false, 0, fl(kGold), -1},
     {MessageId::CardRequest, D::Relay, "19", "10", true, 0, none(), -1},
 }};
 
@@ -187,6 +198,7 @@ ParsedMessage splitBody(const MessageSpec& spec, std::string_view body) {
                 stop = std::min(openFieldEnd(body, pos, tabFollows), end);
             }
             out.fields.push_back(readField(f.notation, body.substr(pos, stop - pos)));
+            out.layout.push_back(&f);
             pos = stop;
         }
     };
@@ -197,6 +209,7 @@ ParsedMessage splitBody(const MessageSpec& spec, std::string_view body) {
         size_t start = body.size() > width ? body.size() - width : 0;
         walk(0, spec.fields.size());
         out.fields.push_back(readField(f.notation, body.substr(start)));
+        out.layout.push_back(&f);
         return out;
     }
     size_t fixedEnd = spec.repeatFrom < 0 ? spec.fields.size() : static_cast<size_t>(spec.repeatFrom);
@@ -245,9 +258,65 @@ int notationWidth(Notation n) {
     return 0;
 }
 
-const std::string& ParsedMessage::text(size_t i) const {
+const FieldValue* ParsedMessage::find(Field f, size_t item) const {
+    for (size_t i = 0; i < layout.size(); ++i) {
+        if (layout[i]->name != f) continue;
+        if (item == 0) return &fields[i];
+        --item;
+    }
+    return nullptr;
+}
+
+std::int64_t ParsedMessage::number(Field f, size_t item) const {
+    const FieldValue* v = find(f, item);
+    return v ? v->number : 0;
+}
+
+const std::string& ParsedMessage::text(Field f, size_t item) const {
     static const std::string empty;
-    return i < fields.size() ? fields[i].text : empty;
+    const FieldValue* v = find(f, item);
+    return v ? v->text : empty;
+}
+
+size_t ParsedMessage::items() const {
+    if (spec->repeatFrom < 0 || layout.empty()) return 0;
+    const FieldSpec* first = &spec->fields[static_cast<size_t>(spec->repeatFrom)];
+    while (first->notation == N::TAB) ++first;
+    size_t n = 0;
+    for (const FieldSpec* f : layout) n += f == first;
+    return n;
+}
+
+std::optional<Field> outOfDomain(const ParsedMessage& m, const DomainLimits& limits) {
+    std::int64_t kind = m.number(Field::tableKind);
+    for (size_t i = 0; i < m.layout.size(); ++i) {
+        const std::int64_t v = m.fields[i].number;
+        bool ok = true;
+        switch (m.layout[i]->domain) {
+            case Dm::Free: break;
+            case Dm::Player: ok = v >= 1 && v <= limits.players; break;
+            case Dm::PlayerOrNone: ok = v >= 0 && v <= limits.players; break;
+            case Dm::Roster: ok = v >= 1 && v <= limits.generals; break;
+            case Dm::Result: ok = v >= -limits.generals && v <= limits.generals; break;
+            case Dm::TableKind: ok = v == 1 || v == 2; break;
+            case Dm::Skill: ok = v >= 1 && v <= (kind == 2 ? limits.specialSkills : limits.skills); break;
+            case Dm::Notice: ok = v >= 1 && v <= limits.notices; break;
+            case Dm::Mode: ok = v >= 0 && v <= 3; break;
+            case Dm::Taunt: ok = v >= 0 && v <= 9; break;
+        }
+        if (!ok) return m.layout[i]->name;
+    }
+    return std::nullopt;
+}
+
+std::string_view fieldName(Field f) {
+    static constexpr std::string_view names[] = {
+        "kind", "title", "version", "diskId", "nickname", "password", "playerNumber", "challenger", "page",
+        "sender", "addressee", "subCode", "data", "recruiter", "gold", "rankSum", "general", "stamina", "troops",
+        "score", "mode", "opponent", "text", "result", "notice", "taunt", "sound", "tableKind", "skill", "attack",
+        "tab"};
+    static_assert(std::size(names) == static_cast<size_t>(Field::tab) + 1);
+    return names[static_cast<size_t>(f)];
 }
 
 std::string buildMessage(MessageId id, const std::vector<FieldValue>& values) {

@@ -82,9 +82,31 @@ enum class MessageId {
     CardRequest,       // "10"
 };
 
+// Every field of the table by name; handlers read fields by these names, never by position.
+enum class Field {
+    kind, title, version, diskId, nickname, password, playerNumber, challenger, page, sender, addressee,
+    subCode, data, recruiter, gold, rankSum, general, stamina, troops, score, mode, opponent, text,
+    result, notice, taunt, sound, tableKind, skill, attack, tab,
+};
+
+// What a number in a field may be, so one check does the ranges of every message on both sides.
+enum class Domain {
+    Free,          // any number, or a text
+    Player,        // a registry entry: 1 .. the registry's size
+    PlayerOrNone,  // 0 (left out) or a registry entry
+    Roster,        // a general: 1 .. the roster's size
+    Result,        // an engagement result: 0, or a general's roster number with either sign
+    TableKind,     // 1 ordinary skill, 2 special skill
+    Skill,         // 1 .. the size of the table the message's tableKind names
+    Notice,        // 1 .. the number of notices
+    Mode,          // 0 normal, 1 in battle or challenged, 2 truce, 3 hidden
+    Taunt,         // 0 .. 9
+};
+
 struct FieldSpec {
     Notation notation;
-    std::string_view name;
+    Field name;
+    Domain domain = Domain::Free;
     // Taken from the last bytes of the message instead of its position
     // (the player number of the continued login).
     bool fromEnd = false;
@@ -141,10 +163,33 @@ std::string forwardRelay(std::string_view senderField, std::string_view payload)
 struct ParsedMessage {
     const MessageSpec* spec = nullptr;
     std::vector<FieldValue> fields;  // in table order; a repeated group adds its fields once per item
+    std::vector<const FieldSpec*> layout;  // the table's field behind each value
     MessageId id() const { return spec->id; }
-    std::int64_t number(size_t i) const { return i < fields.size() ? fields[i].number : 0; }
-    const std::string& text(size_t i) const;
+    // A field by name; in a repeated group, the field of that item (0-based). Absent fields read
+    // 0 or empty.
+    std::int64_t number(Field f, size_t item = 0) const;
+    const std::string& text(Field f, size_t item = 0) const;
+    // How many items of its repeated group the message carries (0 without one).
+    size_t items() const;
+
+private:
+    const FieldValue* find(Field f, size_t item) const;
 };
+
+// The sizes the domains are measured against. The client does not know the registry's size
+// and takes the most entries a registry can hold.
+struct DomainLimits {
+    int players = 0;
+    int generals = 401;
+    int skills = 36;
+    int specialSkills = 66;
+    int notices = 5;
+};
+
+// The first field of the message whose number lies outside its domain, or nothing when every
+// number is in range.
+std::optional<Field> outOfDomain(const ParsedMessage& m, const DomainLimits& limits);
+std::string_view fieldName(Field f);
 
 // The server's split of a message: code = bytes 1-2; R = the rest; A = bytes 1-6 of R,
 // B = bytes 7-12 of R, P = everything after byte 12 of R. Views into the GBK bytes;

@@ -16,7 +16,7 @@
 
 #include "server/battlefield_server.h"
 #include "server/protected_file.h"
-#include "server/server_ports.h"
+#include "ports/connections.h"
 
 namespace sanguo {
 

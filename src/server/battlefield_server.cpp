@@ -1,6 +1,7 @@
 // The server's events, the gatekeeper every message passes, and the dispatch by code.
 #include "server/battlefield_server.h"
 #include "server/backup.h"
+#include "server/rules.h"
 
 #include <sodium.h>
 
@@ -24,112 +25,143 @@ void BattlefieldServer::sendTo(int number, const std::string& message) {
     if (!connection.empty()) send(connection, message);
 }
 
+// The server's messages in the game's order of dispatch ("01", "14", "15", "22", "25", "16", "18",
+// "19", "20", "21", "24"): each with the gate that ties it to its sender and the handler named
+// after it. A message without a row gets no reply.
+const std::vector<BattlefieldServer::Route>& BattlefieldServer::routes() {
+    using S = BattlefieldServer;
+    static const std::vector<Route> table = {
+        {MessageId::Login, &S::fromNewConnection, &S::handleLogin},
+        {MessageId::PlayerListRequest, &S::fromAnyone, &S::handlePlayerListRequest},
+        {MessageId::ChallengeRefusal, &S::fromOwnNumber, &S::handleChallengeRefusal},
+        {MessageId::NewsPageRequest, &S::fromAnyone, &S::handleNewsPageRequest},
+        {MessageId::Registration, &S::fromUnregistered, &S::handleRegistration},
+        {MessageId::ContinuedLogin, &S::fromFreshEntry, &S::handleContinuedLogin},
+        {MessageId::Timeout, &S::fromOwnNumber, &S::handleTimeout},
+        {MessageId::Challenge, &S::fromAnyone, &S::handleChallenge},
+        {MessageId::Acceptance, &S::fromAnyone, &S::handleAcceptance},
+        {MessageId::RelayEnvelope, &S::fromRelaySender, &S::relayBattleMessage},
+        {MessageId::Recruit, &S::fromPlayer, &S::handleRecruit},
+        {MessageId::SetPassword, &S::fromOwnNumber, &S::handleSetPassword},
+        {MessageId::EngagementReport, &S::fromOwnerOfGeneral, &S::handleEngagementReport},
+        {MessageId::CampUpdate, &S::fromOwnerOfGeneral, &S::handleCampUpdate},
+        {MessageId::ModeReport, &S::fromOwnNumber, &S::handleModeReport},
+        {MessageId::Quit, &S::fromOwnNumber, &S::handleQuit},
+    };
+    return table;
+}
+
+// The relayed sub-messages: who may send each to whom, and what the server notes on the way.
+// A sub-code without a row goes to the sender's opponent untouched.
+const std::vector<BattlefieldServer::RelayRoute>& BattlefieldServer::relayRoutes() {
+    using S = BattlefieldServer;
+    static const std::vector<RelayRoute> table = {
+        {MessageId::RecordRequest, &S::toAnybody, &S::noteRecordRequest},
+        {MessageId::RecordText, &S::toOpponentOrAsker, &S::noteRecordText},
+        {MessageId::Dispatch, &S::toOpponent, &S::noteDispatch},
+        {MessageId::EngagementResult, &S::toOpponentOwnGeneral, &S::noteEngagementResult},
+        {MessageId::Retreat, &S::toOpponent, &S::noteRetreat},
+    };
+    return table;
+}
+
+const BattlefieldServer::Route* BattlefieldServer::routeOf(MessageId id) {
+    for (const Route& r : routes())
+        if (r.id == id) return &r;
+    return nullptr;
+}
+
+const BattlefieldServer::RelayRoute* BattlefieldServer::relayRouteOf(MessageId id) {
+    for (const RelayRoute& r : relayRoutes())
+        if (r.id == id) return &r;
+    return nullptr;
+}
+
+DomainLimits BattlefieldServer::limits() const {
+    DomainLimits l;
+    l.players = state_.playerRegistry.count();
+    l.generals = static_cast<int>(state_.generalRoster.size());
+    return l;
+}
+
 void BattlefieldServer::onMessage(const std::string& connection, std::string_view message) {
     std::optional<ParsedMessage> parsed = parseToServer(message);
     if (!parsed) return;  // a code or variant outside the game's list gets no reply
+    const Route* route = routeOf(parsed->id());
+    if (!route) return;
     Incoming in{connection, splitAtServer(message), *parsed, state_.index.byConnection(connection), std::nullopt};
     if (parsed->id() == MessageId::RelayEnvelope) in.relayed = parseRelay(in.split.P);
-    if (admit(in)) dispatch(in);
+    if (admit(in, *route)) (this->*route->handle)(in);
 #ifndef NDEBUG
     std::string broken = checkInvariants();
     assert(broken.empty() && "server state broken after a message");
 #endif
 }
 
-// The code decides the handler, in the game's order: "01", "14", "15", "22", "25", "16", "18",
-// "19", "20", "21", "24"; within "14" and "21" the variant.
-void BattlefieldServer::dispatch(const Incoming& in) {
-    switch (in.message.id()) {
-        case MessageId::Login: handleLogin(in); break;
-        case MessageId::PlayerListRequest: sendPlayerList(in); break;
-        case MessageId::ChallengeRefusal: handleRefusal(in); break;
-        case MessageId::NewsPageRequest: handleNewsPage(in); break;
-        case MessageId::Registration: handleRegistration(in); break;
-        case MessageId::ContinuedLogin: handleContinuedLogin(in); break;
-        case MessageId::Timeout: handleTimeout(in); break;
-        case MessageId::Challenge: handleChallenge(in, false); break;
-        case MessageId::Acceptance: handleChallenge(in, true); break;
-        case MessageId::RelayEnvelope: relayBattleMessage(in); break;
-        case MessageId::Recruit: handleRecruit(in); break;
-        case MessageId::SetPassword: handleSetPassword(in); break;
-        case MessageId::CampUpdate: handleCampUpdate(in); break;
-        case MessageId::EngagementReport:
-        case MessageId::ModeReport: handleStateReport(in); break;
-        case MessageId::Quit: handleQuit(in); break;
-        default: break;
-    }
+// Every message passes here before its handler: every number in it must lie in its table
+// (players, generals, notices, modes), then the message's own gate ties it to its sender.
+// A message that fails is ignored whole.
+bool BattlefieldServer::admit(const Incoming& in, const Route& route) const {
+    const DomainLimits l = limits();
+    if (outOfDomain(in.message, l)) return false;
+    if (in.relayed && outOfDomain(*in.relayed, l)) return false;
+    return (this->*route.gate)(in);
 }
 
-// Every message passes here before its handler. A player number inside a message must name
-// the sender's own entry; numbers of other players, generals and notices must lie in their
-// tables; a report about a general is taken only from its owner. A message that fails is
-// ignored whole.
-bool BattlefieldServer::admit(const Incoming& in) {
-    const ParsedMessage& m = in.message;
-    auto ownNumber = [&](size_t field) { return in.sender != 0 && m.number(field) == in.sender; };
-    auto ownsGeneral = [&](std::int64_t roster) {
-        return state_.hasGeneral(static_cast<int>(roster)) && state_.general(static_cast<int>(roster)).owner() == in.sender;
-    };
-    switch (m.id()) {
-        case MessageId::Login:
-            return in.sender == 0;  // one entry per connection
-        case MessageId::Registration:
-            // a registered player cannot rename himself (and draw another first general)
-            return in.sender == 0 || state_.playerRegistry.entry(in.sender).nickname.empty();
-        case MessageId::ContinuedLogin:
-            // only the fresh entry this connection just got may take an old record over
-            return ownNumber(2) && state_.playerRegistry.entry(in.sender).nickname.empty();
-        case MessageId::ChallengeRefusal:
-        case MessageId::SetPassword:
-        case MessageId::ModeReport:
-            if (m.id() == MessageId::ModeReport && (m.number(1) < 0 || m.number(1) > 3)) return false;
-            return ownNumber(0);
-        case MessageId::EngagementReport:
-        case MessageId::CampUpdate:
-            return ownNumber(0) && ownsGeneral(m.number(1));
-        case MessageId::Recruit:
-            return in.sender != 0 && state_.hasGeneral(static_cast<int>(m.number(0)));
-        case MessageId::Quit:
-        case MessageId::Timeout:
-            return ownNumber(0);
-        case MessageId::RelayEnvelope:
-            return admitRelay(in);
-        default:
-            return true;
-    }
+bool BattlefieldServer::fromAnyone(const Incoming&) const { return true; }
+
+// One entry per connection.
+bool BattlefieldServer::fromNewConnection(const Incoming& in) const { return in.sender == 0; }
+
+bool BattlefieldServer::fromPlayer(const Incoming& in) const { return in.sender != 0; }
+
+// A registered player cannot rename himself (and draw another first general).
+bool BattlefieldServer::fromUnregistered(const Incoming& in) const {
+    return in.sender == 0 || state_.playerRegistry.entry(in.sender).nickname.empty();
 }
 
-// A relay goes only to the sender's current opponent, except a record request (to anybody) and
-// its answer (to a player who asked). A dispatched general must exist; an engagement result
-// may only give away or bury a general of the sender's own.
-bool BattlefieldServer::admitRelay(const Incoming& in) {
-    const ParsedMessage& m = in.message;
-    if (in.sender == 0 || m.number(0) != in.sender) return false;
-    int addressee = static_cast<int>(m.number(1));
-    if (!state_.playerRegistry.contains(addressee)) return false;
-    const std::optional<ParsedMessage>& sub = in.relayed;
-    const PlayerRecord& me = state_.playerRegistry.entry(in.sender);
-    bool toOpponent = me.opponentNumber != 0 && me.opponentNumber == addressee;
-    if (sub && sub->id() == MessageId::RecordRequest) return true;
-    if (sub && sub->id() == MessageId::RecordText) {
-        auto askers = recordAskers_.find(in.sender);
-        return toOpponent || (askers != recordAskers_.end() && askers->second.count(addressee) > 0);
-    }
-    if (!toOpponent) return false;
-    if (!sub) return true;
-    std::int64_t v = sub->number(0);
-    switch (sub->id()) {
-        case MessageId::Dispatch:
-            return state_.hasGeneral(static_cast<int>(v));
-        case MessageId::EngagementResult: {
-            if (v == 0) return true;
-            std::int64_t general = v < 0 ? -v : v;
-            return state_.hasGeneral(static_cast<int>(general)) &&
-                   state_.general(static_cast<int>(general)).owner() == in.sender;
-        }
-        default:
-            return true;
-    }
+// The player number inside the message names the sender's own entry.
+bool BattlefieldServer::fromOwnNumber(const Incoming& in) const {
+    return in.sender != 0 && in.message.number(Field::playerNumber) == in.sender;
+}
+
+// Only the fresh entry this connection just got may take an old record over.
+bool BattlefieldServer::fromFreshEntry(const Incoming& in) const {
+    return fromOwnNumber(in) && state_.playerRegistry.entry(in.sender).nickname.empty();
+}
+
+// A report about a general is taken only from its owner.
+bool BattlefieldServer::fromOwnerOfGeneral(const Incoming& in) const {
+    const int general = static_cast<int>(in.message.number(Field::general));
+    return fromOwnNumber(in) && state_.general(general).owner() == in.sender;
+}
+
+// The envelope names its sender truthfully; then the sub-message's own rule decides the addressee.
+bool BattlefieldServer::fromRelaySender(const Incoming& in) const {
+    if (in.sender == 0 || in.message.number(Field::sender) != in.sender) return false;
+    const RelayRoute* sub = in.relayed ? relayRouteOf(in.relayed->id()) : nullptr;
+    return sub ? (this->*sub->gate)(in) : toOpponent(in);
+}
+
+bool BattlefieldServer::toAnybody(const Incoming&) const { return true; }
+
+bool BattlefieldServer::toOpponent(const Incoming& in) const {
+    const int opponent = state_.playerRegistry.entry(in.sender).opponentNumber;
+    return opponent != 0 && opponent == in.message.number(Field::addressee);
+}
+
+// The answer to a record request goes to the opponent or to a player who asked.
+bool BattlefieldServer::toOpponentOrAsker(const Incoming& in) const {
+    auto askers = recordAskers_.find(in.sender);
+    return toOpponent(in) ||
+           (askers != recordAskers_.end() && askers->second.count(static_cast<int>(in.message.number(Field::addressee))) > 0);
+}
+
+// An engagement result may only give away or bury a general of the sender's own.
+bool BattlefieldServer::toOpponentOwnGeneral(const Incoming& in) const {
+    if (!toOpponent(in)) return false;
+    const std::int64_t v = in.relayed->number(Field::result);
+    return v == 0 || state_.general(static_cast<int>(v < 0 ? -v : v)).owner() == in.sender;
 }
 
 void BattlefieldServer::onClientConnected(const std::string& connection) {
@@ -148,13 +180,7 @@ void BattlefieldServer::onClientDisconnected(const std::string& connection) {
     PlayerRecord& e = state_.playerRegistry.entry(n);
     int fine = 0;
     if (e.mode == 1) {
-        fine = 300;
-        if (state_.hasGeneral(e.enemyGeneralNumber)) {
-            const GameObject& g = state_.general(e.enemyGeneralNumber);
-            fine = (g.maxStamina() + g.knowledge() + g.maxTroops() + g.force() + g.strategy() + 10 * g.skillCount()) / 2;
-        }
-        fine = std::min(fine, e.gold);
-        if (fine < 0) fine = 0;  // a negative balance is never raised by a fine
+        fine = desertionFine(e, state_.hasGeneral(e.enemyGeneralNumber) ? &state_.general(e.enemyGeneralNumber) : nullptr);
         e.gold -= fine;
         e.mode = 0;
     }

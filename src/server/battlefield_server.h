@@ -3,11 +3,8 @@
 // challenges and relay, news and notices. It takes one event at a time and
 // acts only through its ports.
 
-#include <array>
-#include <cstdint>
 #include <functional>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -16,92 +13,13 @@
 
 #include "data/game_info.h"
 #include "data/game_object.h"
-#include "data/player_record.h"
 #include "data/roster.h"
+#include "ports/connections.h"
+#include "ports/random.h"
 #include "protocol/messages.h"
-#include "server/server_ports.h"
+#include "server/server_state.h"
 
 namespace sanguo {
-
-struct ServerInfo {
-    std::string hostName;  // non-empty once hosting
-    std::string address;
-    int maxPlayers = 0;    // 2..100 once hosting; 0 refuses every login
-    std::vector<std::string> newsLog{std::string()};  // 1-based in the game's terms; starts with one empty line
-};
-
-// Lookups of registry entries by connection, nickname and machine identity,
-// kept in step with the registry so that no lookup scans it. Nicknames and
-// machine identities are filed under a hash of their text, so the index holds
-// no copies of them; every answer is checked against the registry itself.
-// Entry numbers in registry order (ascending).
-using EntryNumbers = std::vector<int>;
-
-class RegistryIndex {
-public:
-    // Room for this many entries, so a restore does not rehash on every few inserts.
-    void reserve(size_t entries);
-    void clear();
-    void add(int number, const PlayerRecord& record);
-    void remove(int number, const PlayerRecord& record);
-
-    // The entry whose connection this is, 0 for none.
-    int byConnection(std::string_view connection) const;
-    // Entries online, in registry order.
-    const std::set<int>& online() const { return online_; }
-    // True when some entry's nickname, right-aligned in 10 bytes, reads like `padded`.
-    bool anySameNickname(const PlayerRegistry& registry, const std::string& padded) const;
-    // Entries whose nickname, right-aligned in 10 bytes, reads like `padded`, in registry order.
-    EntryNumbers bySameNickname(const PlayerRegistry& registry, const std::string& padded) const;
-    // Entries whose nickname is exactly this text, in registry order; none for an empty text,
-    // since an entry without a nickname is nobody's.
-    EntryNumbers byExactNickname(const PlayerRegistry& registry, const std::string& nickname) const;
-    bool knowsDiskId(const PlayerRegistry& registry, const std::string& diskId) const;
-    // Entries without a nickname.
-    int unnamedCount() const { return unnamed_; }
-    bool operator==(const RegistryIndex& other) const;
-
-private:
-    using Filed = std::unordered_multimap<std::uint64_t, int>;
-
-    std::unordered_map<std::string, int> connections_;
-    std::set<int> online_;
-    Filed sameNickname_;  // hash of the nickname right-aligned in 10 bytes
-    Filed diskIds_;       // hash of the machine identity
-    int unnamed_ = 0;
-};
-
-// Everything the host owns; this is what the backup writes and restores.
-//
-// Change an entry's nickname, connection or diskId, or add and replace entries,
-// through the members below so that the index follows. Whoever replaces
-// playerRegistry or edits entries directly (a restore from the backup file)
-// calls reindex() afterwards.
-struct ServerState {
-    ServerInfo serverInfo;
-    PlayerRegistry playerRegistry;
-    std::vector<GameObject> generalRoster;  // owner, stamina and troops of every general; index = roster number - 1
-    long long tickCount = 0;
-    int requestPause = 0;  // the host's own pause between notices, in ticks
-    RegistryIndex index;
-
-    int appendEntry(PlayerRecord record);
-    void replaceEntry(int number, PlayerRecord record);
-    void setConnection(int number, std::string connection);
-    void setNickname(int number, std::string nickname);
-    void setDiskId(int number, std::string diskId);
-    void reindex();
-
-    bool hosting() const { return !serverInfo.hostName.empty(); }
-    bool hasGeneral(int rosterNumber) const {
-        return rosterNumber >= 1 && rosterNumber <= static_cast<int>(generalRoster.size());
-    }
-    GameObject& general(int rosterNumber) { return generalRoster.at(static_cast<size_t>(rosterNumber - 1)); }
-    int onlineCount() const { return static_cast<int>(index.online().size()); }
-    int registeredCount() const;  // entries with a nickname
-    int freeGeneralCount() const;  // stamina above 0 and no owner
-    void addNews(std::string line) { serverInfo.newsLog.push_back(std::move(line)); }
-};
 
 // What became of the host's broadcast of a notice. Converts to true when it was sent.
 struct NoticeOutcome {
@@ -109,9 +27,6 @@ struct NoticeOutcome {
     std::string text;  // the refusal to show the host (with the sound "ban"); empty otherwise
     explicit operator bool() const { return kind == Sent; }
 };
-
-// The five notices the host can broadcast, numbered 1 to 5; client and host share them.
-const std::array<std::string_view, 5>& noticeTexts();
 
 class BattlefieldServer {
 public:
@@ -165,10 +80,40 @@ private:
         std::optional<ParsedMessage> relayed;  // for "19": the sub-message, when the game knows its sub-code
     };
 
-    // The one gatekeeper: ties the message to the sender's entry and checks every number in it.
-    bool admit(const Incoming& in);
-    bool admitRelay(const Incoming& in);
-    void dispatch(const Incoming& in);
+    using Gate = bool (BattlefieldServer::*)(const Incoming&) const;
+    using Handler = void (BattlefieldServer::*)(const Incoming&);
+    struct Route {
+        MessageId id;
+        Gate gate;
+        Handler handle;
+    };
+    struct RelayRoute {
+        MessageId id;    // the sub-message
+        Gate gate;       // who may send it to whom
+        Handler note;    // what the server books after forwarding it
+    };
+    static const std::vector<Route>& routes();
+    static const std::vector<RelayRoute>& relayRoutes();
+    static const Route* routeOf(MessageId id);
+    static const RelayRoute* relayRouteOf(MessageId id);
+    DomainLimits limits() const;
+
+    // The one gatekeeper: every number against its table, then the message's gate.
+    bool admit(const Incoming& in, const Route& route) const;
+    // gates of the messages
+    bool fromAnyone(const Incoming& in) const;
+    bool fromNewConnection(const Incoming& in) const;
+    bool fromPlayer(const Incoming& in) const;
+    bool fromUnregistered(const Incoming& in) const;
+    bool fromOwnNumber(const Incoming& in) const;
+    bool fromFreshEntry(const Incoming& in) const;
+    bool fromOwnerOfGeneral(const Incoming& in) const;
+    bool fromRelaySender(const Incoming& in) const;
+    // gates of the relayed sub-messages
+    bool toAnybody(const Incoming& in) const;
+    bool toOpponent(const Incoming& in) const;
+    bool toOpponentOrAsker(const Incoming& in) const;
+    bool toOpponentOwnGeneral(const Incoming& in) const;
 
     // login.cpp
     void handleLogin(const Incoming& in);
@@ -180,17 +125,26 @@ private:
     void handleRecruit(const Incoming& in);
     void handleCampUpdate(const Incoming& in);
     // challenge.cpp
-    void sendPlayerList(const Incoming& in);
-    void handleRefusal(const Incoming& in);
-    void handleChallenge(const Incoming& in, bool acceptance);
-    void handleStateReport(const Incoming& in);
+    void handlePlayerListRequest(const Incoming& in);
+    void handleChallengeRefusal(const Incoming& in);
+    void handleChallenge(const Incoming& in);
+    void handleAcceptance(const Incoming& in);
+    bool challengeable(const Incoming& in, int named);
+    int namedPlayer(const Incoming& in) const;
+    void handleEngagementReport(const Incoming& in);
+    void handleModeReport(const Incoming& in);
     void handleQuit(const Incoming& in);
     void handleTimeout(const Incoming& in);
     // relay.cpp
     void relayBattleMessage(const Incoming& in);
+    void noteRecordRequest(const Incoming& in);
+    void noteRecordText(const Incoming& in);
+    void noteDispatch(const Incoming& in);
+    void noteEngagementResult(const Incoming& in);
+    void noteRetreat(const Incoming& in);
     void clearBattleState(int number);
     // news.cpp
-    void handleNewsPage(const Incoming& in);
+    void handleNewsPageRequest(const Incoming& in);
 
     void send(const std::string& connection, const std::string& message) { connections_.send(connection, message); }
     void sendTo(int number, const std::string& message);

@@ -7,7 +7,7 @@ namespace sanguo {
 
 // "14list": every player online with a nickname who is neither in a battle nor hidden, in
 // registry order; a player in truce carries the mark "_免战".
-void BattlefieldServer::sendPlayerList(const Incoming& in) {
+void BattlefieldServer::handlePlayerListRequest(const Incoming& in) {
     std::vector<FieldValue> items;
     for (int n : state_.index.online()) {
         const PlayerRecord& e = state_.playerRegistry.entry(n);
@@ -19,67 +19,89 @@ void BattlefieldServer::sendPlayerList(const Incoming& in) {
 }
 
 // "1411": the challenged player declines; the challenger is told.
-void BattlefieldServer::handleRefusal(const Incoming& in) {
+void BattlefieldServer::handleChallengeRefusal(const Incoming& in) {
     state_.playerRegistry.entry(in.sender).mode = 0;
     pendingChallenges_.erase(in.sender);
-    EntryNumbers named = state_.index.byExactNickname(state_.playerRegistry, in.message.text(1));
+    EntryNumbers named = state_.index.byExactNickname(state_.playerRegistry, in.message.text(Field::challenger));
     if (!named.empty())
         sendTo(named.front(), buildMessage(MessageId::Info, {"对方拒绝了你的挑战。"}));
 }
 
-// "16" (challenge) and "18" (acceptance). The sender b names a: for a challenge its target, for
-// an acceptance the player whose challenge he accepts.
-void BattlefieldServer::handleChallenge(const Incoming& in, bool acceptance) {
-    const std::string& name = in.message.text(0);
-    EntryNumbers named = state_.index.byExactNickname(state_.playerRegistry, name);
-    int b = in.sender;
-    int a = 0;
-    if (!named.empty() && b != 0) {
-        // The game's search stops at the first position where both are found, so a is the
-        // last entry with that nickname up to that position.
-        auto stop = std::max(b, named.front());
-        auto it = std::upper_bound(named.begin(), named.end(), stop);
-        a = *std::prev(it);
+// The player a challenge ("16") or an acceptance ("18") names. The game's search stops at the
+// first position where both the sender and the named player are found, so it is the last entry
+// with that nickname up to that position; 0 for nobody.
+int BattlefieldServer::namedPlayer(const Incoming& in) const {
+    EntryNumbers named = state_.index.byExactNickname(state_.playerRegistry, in.message.text(Field::nickname));
+    if (named.empty() || in.sender == 0) return 0;
+    auto stop = std::max(in.sender, named.front());
+    return *std::prev(std::upper_bound(named.begin(), named.end(), stop));
+}
+
+// The sender is free again whatever comes; the named player must be online and free, else the
+// sender is told why not.
+bool BattlefieldServer::challengeable(const Incoming& in, int a) {
+    if (a == 0) {
+        send(in.connection, buildMessage(MessageId::Error, {"没有找到对方！"}));
+        return false;
     }
-    // An acceptance is taken only for a challenge that a really sent to b.
-    if (acceptance && a != 0) {
-        auto pending = pendingChallenges_.find(b);
+    state_.playerRegistry.entry(in.sender).mode = 0;
+    const PlayerRecord& pa = state_.playerRegistry.entry(a);
+    if (pa.connection.empty()) {
+        send(in.connection, buildMessage(MessageId::Info, {"对方已经离开战场。"}));
+        return false;
+    }
+    if (pa.mode != 0) {
+        send(in.connection, buildMessage(MessageId::TargetBusy, {pa.mode}));
+        return false;
+    }
+    return true;
+}
+
+// "16": the sender challenges a free player, who is asked.
+void BattlefieldServer::handleChallenge(const Incoming& in) {
+    const int a = namedPlayer(in);
+    if (!challengeable(in, a)) return;
+    PlayerRecord& pb = state_.playerRegistry.entry(in.sender);
+    PlayerRecord& pa = state_.playerRegistry.entry(a);
+    pa.mode = 1;
+    pendingChallenges_[a] = in.sender;
+    send(pa.connection, buildMessage(MessageId::ChallengeForwarded, {pb.nickname}));
+}
+
+// "18": the sender accepts the challenge the named player really sent him; the battle starts.
+void BattlefieldServer::handleAcceptance(const Incoming& in) {
+    int a = namedPlayer(in);
+    if (a != 0) {
+        auto pending = pendingChallenges_.find(in.sender);
         if (pending == pendingChallenges_.end() || pending->second != a) a = 0;
         else pendingChallenges_.erase(pending);
     }
-    if (b == 0 || a == 0) return send(in.connection, buildMessage(MessageId::Error, {"没有找到对方！"}));
-    PlayerRecord& pb = state_.playerRegistry.entry(b);
+    if (!challengeable(in, a)) return;
+    PlayerRecord& pb = state_.playerRegistry.entry(in.sender);
     PlayerRecord& pa = state_.playerRegistry.entry(a);
-    pb.mode = 0;
-    if (pa.connection.empty()) return send(in.connection, buildMessage(MessageId::Info, {"对方已经离开战场。"}));
-    if (pa.mode != 0) return send(in.connection, buildMessage(MessageId::TargetBusy, {pa.mode}));
-    if (!acceptance) {
-        pa.mode = 1;
-        pendingChallenges_[a] = b;
-        return send(pa.connection, buildMessage(MessageId::ChallengeForwarded, {pb.nickname}));
-    }
     pa.mode = 1;
     pb.mode = 1;
     pb.opponentNumber = a;
-    pa.opponentNumber = b;
+    pa.opponentNumber = in.sender;
     send(pb.connection, buildMessage(MessageId::BattleStarts, {a, pa.nickname}));
-    send(pa.connection, buildMessage(MessageId::BattleStarts, {b, pb.nickname}));
+    send(pa.connection, buildMessage(MessageId::BattleStarts, {in.sender, pb.nickname}));
     state_.addNews(pa.nickname + "对" + pb.nickname + "之战开始！");
 }
 
-// "21" + "02": a general's state, gold and score after an engagement; "21" + "04": the mode.
-void BattlefieldServer::handleStateReport(const Incoming& in) {
+// "21" + "04": normal, truce or hidden.
+void BattlefieldServer::handleModeReport(const Incoming& in) {
+    state_.playerRegistry.entry(in.sender).mode = static_cast<std::int32_t>(in.message.number(Field::mode));
+}
+
+// "21" + "02": a general's state, gold and score after an engagement.
+void BattlefieldServer::handleEngagementReport(const Incoming& in) {
     const ParsedMessage& m = in.message;
     PlayerRecord& player = state_.playerRegistry.entry(in.sender);
-    if (m.id() == MessageId::ModeReport) {
-        player.mode = static_cast<std::int32_t>(m.number(1));
-        return;
-    }
-    GameObject& g = state_.general(static_cast<int>(m.number(1)));
-    g.setStamina(static_cast<std::int32_t>(m.number(2)));
-    g.setTroops(static_cast<std::int32_t>(m.number(3)));
-    player.gold = static_cast<std::int32_t>(m.number(4));
-    player.score = static_cast<std::int32_t>(m.number(5));
+    GameObject& g = state_.general(static_cast<int>(m.number(Field::general)));
+    g.setStamina(static_cast<std::int32_t>(m.number(Field::stamina)));
+    g.setTroops(static_cast<std::int32_t>(m.number(Field::troops)));
+    player.gold = static_cast<std::int32_t>(m.number(Field::gold));
+    player.score = static_cast<std::int32_t>(m.number(Field::score));
 }
 
 // "24": a player without generals leaves the battlefield for good; his last opponent is told.
@@ -87,7 +109,7 @@ void BattlefieldServer::handleQuit(const Incoming& in) {
     const int a = in.sender;
     PlayerRecord& pa = state_.playerRegistry.entry(a);
     // only the sender's own opponent may be named
-    const int b = static_cast<int>(in.message.number(1));
+    const int b = static_cast<int>(in.message.number(Field::opponent));
     const bool opponentNamed = b != 0 && b == pa.opponentNumber && state_.playerRegistry.contains(b);
     state_.addNews(pa.nickname + "一败涂地，退出" + std::string(kGameTitle) + "战场 。");
     log_.line("quit: " + in.connection + " player " + std::to_string(a) + " " + pa.nickname + " has no general left");
@@ -107,7 +129,7 @@ void BattlefieldServer::handleQuit(const Incoming& in) {
 void BattlefieldServer::handleTimeout(const Incoming& in) {
     PlayerRecord& pa = state_.playerRegistry.entry(in.sender);
     pa.mode = 0;
-    const int b = static_cast<int>(in.message.number(1));
+    const int b = static_cast<int>(in.message.number(Field::opponent));
     if (b == 0 || b != pa.opponentNumber || !state_.playerRegistry.contains(b)) return;
     const std::string& connection = state_.playerRegistry.entry(b).connection;
     if (!connection.empty()) connections_.close(connection);

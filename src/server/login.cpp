@@ -43,13 +43,13 @@ void BattlefieldServer::refuseLogin(const std::string& connection, std::string_v
 // "01": title, version, one new game per computer, capacity; then a fresh entry and its number.
 void BattlefieldServer::handleLogin(const Incoming& in) {
     const ParsedMessage& m = in.message;
-    const std::string& kind = m.text(0);
-    const std::string& diskId = m.text(3);
+    const std::string& kind = m.text(Field::kind);
+    const std::string& diskId = m.text(Field::diskId);
     const std::string title(kGameTitle), version(kGameVersion);
-    if (trimSpaces(m.text(1)) != title)
+    if (trimSpaces(m.text(Field::title)) != title)
         return refuseLogin(in.connection, "wrong game title",
                            "您的游戏种类与服务器不匹配，请到Velmora网下载" + title + version + "！");
-    if (trimSpaces(m.text(2)) != version)
+    if (trimSpaces(m.text(Field::version)) != version)
         return refuseLogin(in.connection, "wrong version",
                            "您的游戏版本与服务器不匹配，请下载并安装使用" + title + version + "！");
     if (kind == "01" && state_.index.knowsDiskId(state_.playerRegistry, diskId))
@@ -72,7 +72,7 @@ void BattlefieldServer::handleLogin(const Incoming& in) {
 
 // "15": the nickname, unless taken; then the first general.
 void BattlefieldServer::handleRegistration(const Incoming& in) {
-    const std::string& name = in.message.text(0);
+    const std::string& name = in.message.text(Field::nickname);
     bool taken = state_.index.anySameNickname(state_.playerRegistry, fieldS10(name));
     if (in.sender == 0) return send(in.connection, buildMessage(MessageId::Error, {"出错！"}));
     // A name with a control byte (a TAB or a line break) would forge entries in other players'
@@ -98,7 +98,7 @@ void BattlefieldServer::handleRegistration(const Incoming& in) {
 // connection.
 void BattlefieldServer::handleContinuedLogin(const Incoming& in) {
     const ParsedMessage& m = in.message;
-    const std::string& nicknameField = m.text(0);
+    const std::string& nicknameField = m.text(Field::nickname);
     int e = in.sender;
     int i = 0;
     for (int n : state_.index.bySameNickname(state_.playerRegistry, fieldS10(nicknameField)))
@@ -112,7 +112,7 @@ void BattlefieldServer::handleContinuedLogin(const Incoming& in) {
         send(in.connection, buildMessage(MessageId::Info, {"没有找到这个昵称，或者此昵称已经被人占用！请重新尝试连接。"}));
         return connections_.close(in.connection);
     }
-    if (!passwordMatches(state_.playerRegistry.entry(i).password, m.text(1))) {
+    if (!passwordMatches(state_.playerRegistry.entry(i).password, m.text(Field::password))) {
         log_.line("login refused: " + in.connection + " (continued game: wrong password for " +
                   std::string(trimSpaces(nicknameField)) + ")");
         send(in.connection, buildMessage(MessageId::Info, {"密码错误，请重新尝试连接！"}));
@@ -142,7 +142,7 @@ void BattlefieldServer::handleContinuedLogin(const Incoming& in) {
 // "21" + "01": the new password, kept only as a salted hash.
 void BattlefieldServer::handleSetPassword(const Incoming& in) {
     PlayerRecord& entry = state_.playerRegistry.entry(in.sender);
-    const std::string& password = in.message.text(1);
+    const std::string& password = in.message.text(Field::password);
     std::string hash = hashPassword(password);
     if (hash.empty() && !password.empty()) {
         log_.line("password not set: player " + std::to_string(in.sender) + " (hashing failed)");

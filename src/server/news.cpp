@@ -1,19 +1,8 @@
 // The battlefield news and the host's notices.
+#include "data/notices.h"
 #include "server/battlefield_server.h"
 
 namespace sanguo {
-
-const std::array<std::string_view, 5>& noticeTexts() {
-    static const std::array<std::string_view, 5> texts = {
-        "风起云涌，现在这里厥起的强者尚且不多，大家还不快快邀请你的朋友也来加入战团！？",
-        "Zorv突变，服务器即将重启，请大家做好思想准备！",
-        "天色不早，众位统帅不妨收兵还朝，待明日再来一决雌雄吧！",
-        "风萧萧兮易水寒，将士一去兮不复返。三国战场已接近尾声，各位雄主，不妨进行最后的大决战吧！",
-        "江山如此多娇，引无数英雄尽折腰！昔卧龙凤雏，不擅枪刀；上将五虎，稍逊文韬；一代英豪，奉先周郎，金戈铁马却早夭！"
-        "俱往矣，数风流人物，还看明朝……各位霸主，本次三国Zorv即将告终，请你们准备罢兵，并可上报战绩至Velmora网，我们下次再会！",
-    };
-    return texts;
-}
 
 // The host sends notice k to everybody online. Calling for more players makes no sense with
 // 15 online; calling the last battle, or the end, makes none while generals are still free.
@@ -40,10 +29,10 @@ NoticeOutcome BattlefieldServer::broadcastNotice(int k) {
 
 // "1412": page p of the news, ten lines; p >= 0 counts back from the newest line, p < 0 forward
 // from the oldest.
-void BattlefieldServer::handleNewsPage(const Incoming& in) {
+void BattlefieldServer::handleNewsPageRequest(const Incoming& in) {
     const std::vector<std::string>& log = state_.serverInfo.newsLog;
     const std::int64_t n = static_cast<std::int64_t>(log.size());
-    const std::int64_t p = in.message.number(0);
+    const std::int64_t p = in.message.number(Field::page);
     std::int64_t first, last;
     if (p >= 0) {
         last = 10 * p > n ? 1 : n - 10 * p;

@@ -1,27 +1,13 @@
 // Who owns which general: the first general of a new player, recruiting, and the camp update.
 #include "protocol/fields.h"
 #include "server/battlefield_server.h"
+#include "server/rules.h"
 
 namespace sanguo {
 
-// Draws the first general for the player on this connection: early attempts take only a
-// well-known general of grade 1, every failed attempt lowers the prestige needed by one, and a
-// general of grade g qualifies from attempt (g - 1) x 20 on.
+// Draws the first general for the player on this connection.
 void BattlefieldServer::drawFirstGeneral(const std::string& connection) {
-    const int size = static_cast<int>(state_.generalRoster.size());
-    int drawn = 0;
-    if (size > 0) {
-        random_.reseed();
-        for (int tries = 0; tries <= 10000;) {
-            int r = random_.between(1, size);
-            ++tries;
-            const GameObject& g = state_.general(r);
-            if (g.owner() <= 0 && g.stamina() > 0 && tries >= (g.grade() - 1) * 20 && g.prestige() >= 70 - tries) {
-                drawn = r;
-                break;
-            }
-        }
-    }
+    const int drawn = findFreeGeneral(state_.generalRoster, random_, {.tries = 10000, .wellKnownFirst = true});
     int j = state_.index.byConnection(connection);
     if (j == 0 || drawn == 0) return;
     GameObject& general = state_.general(drawn);
@@ -34,25 +20,14 @@ void BattlefieldServer::drawFirstGeneral(const std::string& connection) {
 // not fit in with the player's other generals. The fee is already paid.
 void BattlefieldServer::handleRecruit(const Incoming& in) {
     const ParsedMessage& m = in.message;
-    const int size = static_cast<int>(state_.generalRoster.size());
-    int r = 0;
-    random_.reseed();
-    for (int tries = 0; tries <= 1000;) {
-        int candidate = random_.between(1, size);
-        ++tries;
-        const GameObject& g = state_.general(candidate);
-        if (g.owner() < 1 && g.stamina() > 0 && tries >= (g.grade() - 1) * 20) {
-            r = candidate;
-            break;
-        }
-    }
+    const int r = findFreeGeneral(state_.generalRoster, random_, {.tries = 1000});
     int j = in.sender;
     PlayerRecord& player = state_.playerRegistry.entry(j);
-    player.gold = static_cast<std::int32_t>(m.number(1));
+    player.gold = static_cast<std::int32_t>(m.number(Field::gold));
     if (r == 0) return send(in.connection, buildMessage(MessageId::Info, {"你一无所获！"}));
-    const GameObject& recruiter = state_.general(static_cast<int>(m.number(0)));
+    const GameObject& recruiter = state_.general(static_cast<int>(m.number(Field::recruiter)));
     GameObject& target = state_.general(r);
-    const std::int64_t rankSum = m.number(2);
+    const std::int64_t rankSum = m.number(Field::rankSum);
     const int k = recruiter.faction() == target.faction() ? 12 : 8;
     const std::int64_t attraction = static_cast<std::int64_t>(recruiter.prestige()) * k / 10;
     std::int64_t resistance = random_.between(target.loyalty() / 2, target.loyalty());
@@ -72,10 +47,10 @@ void BattlefieldServer::handleRecruit(const Incoming& in) {
 // "21" + "03": after treating wounds or enlisting troops the player's general and gold change.
 void BattlefieldServer::handleCampUpdate(const Incoming& in) {
     const ParsedMessage& m = in.message;
-    GameObject& g = state_.general(static_cast<int>(m.number(1)));
-    g.setStamina(static_cast<std::int32_t>(m.number(2)));
-    g.setTroops(static_cast<std::int32_t>(m.number(3)));
-    state_.playerRegistry.entry(in.sender).gold = static_cast<std::int32_t>(m.number(4));
+    GameObject& g = state_.general(static_cast<int>(m.number(Field::general)));
+    g.setStamina(static_cast<std::int32_t>(m.number(Field::stamina)));
+    g.setTroops(static_cast<std::int32_t>(m.number(Field::troops)));
+    state_.playerRegistry.entry(in.sender).gold = static_cast<std::int32_t>(m.number(Field::gold));
 }
 
 }  // namespace sanguo

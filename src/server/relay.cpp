@@ -3,6 +3,7 @@
 // lost, a retreat.
 #include "protocol/fields.h"
 #include "server/battlefield_server.h"
+#include "server/rules.h"
 
 namespace sanguo {
 
@@ -13,67 +14,60 @@ void BattlefieldServer::clearBattleState(int number) {
     e.enemyGeneralNumber = 0;
 }
 
-// "19": A (the sender) to B; P = sub-code + data, forwarded byte for byte.
+// "19": A (the sender) to B; P = sub-code + data, forwarded byte for byte, then booked.
 void BattlefieldServer::relayBattleMessage(const Incoming& in) {
     const int a = in.sender;
-    const int b = static_cast<int>(in.message.number(1));
-    PlayerRecord& pa = state_.playerRegistry.entry(a);
-    PlayerRecord& pb = state_.playerRegistry.entry(b);
-    if (pa.connection.empty() || pb.connection.empty()) {
+    const int b = static_cast<int>(in.message.number(Field::addressee));
+    const std::string& toB = state_.playerRegistry.entry(b).connection;
+    if (state_.playerRegistry.entry(a).connection.empty() || toB.empty()) {
         clearBattleState(a);
         clearBattleState(b);
         return send(in.connection, buildMessage(MessageId::OpponentGone));
     }
-    send(pb.connection, forwardRelay(in.split.A, in.split.P));
-    const std::optional<ParsedMessage>& sub = in.relayed;
-    if (!sub) return;
-    const std::int64_t v = sub->number(0);
-    switch (sub->id()) {
-        case MessageId::RecordRequest:
-            recordAskers_[b].insert(a);
-            break;
-        case MessageId::RecordText: {
-            auto askers = recordAskers_.find(a);
-            if (askers != recordAskers_.end()) {
-                askers->second.erase(b);
-                if (askers->second.empty()) recordAskers_.erase(askers);
-            }
-            break;
-        }
-        case MessageId::Dispatch:
-            pb.enemyGeneralNumber = static_cast<std::int32_t>(v);
-            break;
-        case MessageId::EngagementResult: {
-            std::string line = pb.nickname + "胜了" + pa.nickname + "一阵。";
-            if (v == 0) {
-                line += pa.nickname + "鸣金收兵。";
-            } else if (v < 0) {
-                GameObject& fallen = state_.general(static_cast<int>(-v));
-                fallen.setOwner(0);
-                fallen.setStamina(0);
-                line += fallen.name() + "阵亡。";
-            } else {
-                GameObject& captured = state_.general(static_cast<int>(v));
-                captured.setOwner(b);
-                captured.setStamina(1);
-                captured.setTroops(0);
-                line += captured.name() + "归降了" + pb.nickname + "。";
-            }
-            state_.addNews(std::move(line));
-            pa.enemyGeneralNumber = 0;
-            pb.enemyGeneralNumber = 0;
-            send(in.connection, buildMessage(MessageId::EngagementConfirmed, {v}));
-            break;
-        }
-        case MessageId::Retreat:
-            pa.gold = static_cast<std::int32_t>(v);
-            clearBattleState(a);
-            clearBattleState(b);
-            state_.addNews(pb.nickname + "打败了" + pa.nickname + "！");
-            break;
-        default:
-            break;
-    }
+    send(toB, forwardRelay(in.split.A, in.split.P));
+    const RelayRoute* sub = in.relayed ? relayRouteOf(in.relayed->id()) : nullptr;
+    if (sub) (this->*sub->note)(in);
+}
+
+// "01": the asked player may answer this asker with "04".
+void BattlefieldServer::noteRecordRequest(const Incoming& in) {
+    recordAskers_[static_cast<int>(in.message.number(Field::addressee))].insert(in.sender);
+}
+
+// "04": the asker has his answer.
+void BattlefieldServer::noteRecordText(const Incoming& in) {
+    auto askers = recordAskers_.find(in.sender);
+    if (askers == recordAskers_.end()) return;
+    askers->second.erase(static_cast<int>(in.message.number(Field::addressee)));
+    if (askers->second.empty()) recordAskers_.erase(askers);
+}
+
+// "06": the general the addressee now faces.
+void BattlefieldServer::noteDispatch(const Incoming& in) {
+    PlayerRecord& pb = state_.playerRegistry.entry(static_cast<int>(in.message.number(Field::addressee)));
+    pb.enemyGeneralNumber = static_cast<std::int32_t>(in.relayed->number(Field::general));
+}
+
+// "08": the sender lost an engagement; the roster and the news follow, the sender is confirmed.
+void BattlefieldServer::noteEngagementResult(const Incoming& in) {
+    const int b = static_cast<int>(in.message.number(Field::addressee));
+    PlayerRecord& pa = state_.playerRegistry.entry(in.sender);
+    PlayerRecord& pb = state_.playerRegistry.entry(b);
+    const std::int64_t v = in.relayed->number(Field::result);
+    state_.addNews(applyEngagementResult(state_, v, in.sender, b));
+    pa.enemyGeneralNumber = 0;
+    pb.enemyGeneralNumber = 0;
+    send(in.connection, buildMessage(MessageId::EngagementConfirmed, {v}));
+}
+
+// "09": the sender retreats and pays for it; the battle is over for both.
+void BattlefieldServer::noteRetreat(const Incoming& in) {
+    const int b = static_cast<int>(in.message.number(Field::addressee));
+    PlayerRecord& pa = state_.playerRegistry.entry(in.sender);
+    pa.gold = static_cast<std::int32_t>(in.relayed->number(Field::gold));
+    clearBattleState(in.sender);
+    clearBattleState(b);
+    state_.addNews(state_.playerRegistry.entry(b).nickname + "打败了" + pa.nickname + "！");
 }
 
 }  // namespace sanguo

@@ -1,7 +1,7 @@
 #include <algorithm>
 
 #include "protocol/fields.h"
-#include "server/battlefield_server.h"
+#include "server/server_state.h"
 
 namespace sanguo {
 

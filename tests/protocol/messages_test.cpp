@@ -139,29 +139,29 @@ TEST(MessageSplit, VariantsAndUnknownCodes) {
     EXPECT_FALSE(parseRelay("05"));
     EXPECT_EQ(parseRelay("10")->id(), MessageId::CardRequest);
     EXPECT_EQ(parseToClient("12name")->id(), MessageId::NicknameTaken);
-    EXPECT_EQ(parseToClient("1201-57")->number(0), -57);
+    EXPECT_EQ(parseToClient("1201-57")->number(Field::result), -57);
     // the continued login's player number is the last six bytes, whatever comes before
     auto cont = parseToServer("22        ab        pw  x    12");
     ASSERT_TRUE(cont);
-    EXPECT_EQ(cont->number(2), 12);
+    EXPECT_EQ(cont->number(Field::playerNumber), 12);
     auto skill = parseRelay("072  5120");
-    EXPECT_EQ(skill->number(0), 2);
-    EXPECT_EQ(skill->number(1), 5);
-    EXPECT_EQ(skill->number(2), 120);
+    EXPECT_EQ(skill->number(Field::tableKind), 2);
+    EXPECT_EQ(skill->number(Field::skill), 5);
+    EXPECT_EQ(skill->number(Field::attack), 120);
 }
 
 TEST(MessageSplit, ShortMessagesAndBrokenBytesNeverFail) {
     auto login = parseToServer("01");
     ASSERT_TRUE(login);
-    EXPECT_EQ(login->text(1), "");
+    EXPECT_EQ(login->text(Field::title), "");
     auto quit = parseToServer("24     7");
-    EXPECT_EQ(quit->number(0), 7);
-    EXPECT_EQ(quit->number(1), 0);
+    EXPECT_EQ(quit->number(Field::playerNumber), 7);
+    EXPECT_EQ(quit->number(Field::opponent), 0);
     // half a Chinese character at the end, and a byte GBK never uses
     auto challenge = parseToServer("16ab\xB9");
-    EXPECT_EQ(challenge->text(0), "ab?");
+    EXPECT_EQ(challenge->text(Field::nickname), "ab?");
     auto bad = parseToServer(std::string("16\xFF\xFF", 4));
-    EXPECT_EQ(bad->text(0), "??");
+    EXPECT_EQ(bad->text(Field::nickname), "??");
     // text GBK cannot write goes out as "?", never half-converted
     EXPECT_EQ(buildMessage(MessageId::Info, {"ok\xF0\x9F\x98\x80!"}), "11ok?!");
 }

@@ -19,7 +19,7 @@ TEST(RealRoster, FiftyNewPlayersEachGetADifferentWellKnownGeneralThenRecruit) {
         ASSERT_EQ(net.sent.size(), 2u);
         auto joins = parseToClient(net.sent[1].message);
         ASSERT_TRUE(joins && joins->id() == MessageId::GeneralJoins);
-        int r = static_cast<int>(joins->number(0));
+        int r = static_cast<int>(joins->number(Field::general));
         EXPECT_TRUE(drawn.insert(r).second);
         const GameObject& g = server.state().general(r);
         EXPECT_EQ(g.owner(), i);
@@ -36,7 +36,7 @@ TEST(RealRoster, FiftyNewPlayersEachGetADifferentWellKnownGeneralThenRecruit) {
         ASSERT_EQ(net.sent.size(), 1u);
         auto reply = parseToClient(net.sent[0].message);
         ASSERT_TRUE(reply);
-        if (reply->id() == MessageId::GeneralJoins) EXPECT_EQ(server.state().general(int(reply->number(0))).owner(), owner);
+        if (reply->id() == MessageId::GeneralJoins) EXPECT_EQ(server.state().general(int(reply->number(Field::general))).owner(), owner);
         else EXPECT_EQ(reply->id(), MessageId::Info);
         EXPECT_EQ(server.state().playerRegistry.entry(owner).gold, 400 - k);
         net.sent.clear();
