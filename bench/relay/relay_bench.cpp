@@ -268,7 +268,7 @@ public:
         server_.startHosting(100, "192.0.2.1", "bench");
         // Offline players who registered earlier (as a restore from the backup leaves them).
         for (int i = 1; i <= registered - 2; ++i) {
-            PlayerRecord p;
+            RegistryEntry p;
             p.nickname = "p" + std::to_string(i);
             p.diskId = "disk-" + std::to_string(i);
             p.gold = 500;

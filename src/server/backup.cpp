@@ -191,7 +191,7 @@ std::string backupText(const ServerState& state) {
 
     // A text GBK cannot hold (no login lets one in) is written as it is.
     JointConversion toFile(toGbk, [](std::string_view text) { return std::string(text); });
-    for (const PlayerRecord& entry : entries) {
+    for (const RegistryEntry& entry : entries) {
         if (entry.nickname.empty()) continue;
         toFile.add(entry.nickname);
         toFile.add(entry.diskId);
@@ -199,7 +199,7 @@ std::string backupText(const ServerState& state) {
     toFile.run();
 
     for (size_t i = 0; i < entries.size(); ++i) {
-        const PlayerRecord& entry = entries[i];
+        const RegistryEntry& entry = entries[i];
         if (entry.nickname.empty()) continue;  // a vacated entry: counted above, never written
         std::int64_t j = static_cast<std::int64_t>(i) + 1;
         out += NumberedKey('p', j).view();
@@ -306,10 +306,10 @@ RestoreOutcome restoreServer(ServerState& state, BackupFile& backup, ServerLog& 
     toMemory.run();
 
     // Every entry starts blank (offline, mode 0); the named ones get their line.
-    std::vector<PlayerRecord> entries;
+    std::vector<RegistryEntry> entries;
     entries.reserve(static_cast<size_t>(n));
     for (int j = 1; j <= n; ++j) {
-        PlayerRecord& entry = entries.emplace_back();
+        RegistryEntry& entry = entries.emplace_back();
         std::string_view text = BackupValues::of(values.p, j);
         if (text.empty()) continue;
         Fields f = fieldsOf(text);

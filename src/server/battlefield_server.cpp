@@ -177,7 +177,7 @@ void BattlefieldServer::onClientDisconnected(const std::string& connection) {
         return;
     }
     state_.setConnection(n, std::string());
-    PlayerRecord& e = state_.playerRegistry.entry(n);
+    RegistryEntry& e = state_.playerRegistry.entry(n);
     int fine = 0;
     if (e.mode == 1) {
         fine = desertionFine(e, state_.hasGeneral(e.enemyGeneralNumber) ? &state_.general(e.enemyGeneralNumber) : nullptr);
@@ -231,7 +231,7 @@ std::string BattlefieldServer::checkInvariants() const {
     const PlayerRegistry& reg = state_.playerRegistry;
     std::unordered_map<std::string, int> seen;
     for (int n = 1; n <= reg.count(); ++n) {
-        const PlayerRecord& e = reg.entry(n);
+        const RegistryEntry& e = reg.entry(n);
         if (e.mode < 0 || e.mode > 3) return "entry " + std::to_string(n) + " has mode " + std::to_string(e.mode);
         if (!e.connection.empty() && !seen.emplace(e.connection, n).second)
             return "connection " + e.connection + " names two entries";

@@ -22,7 +22,7 @@ void BattlefieldServer::handleRecruit(const Incoming& in) {
     const ParsedMessage& m = in.message;
     const int r = findFreeGeneral(state_.generalRoster, random_, {.tries = 1000});
     int j = in.sender;
-    PlayerRecord& player = state_.playerRegistry.entry(j);
+    RegistryEntry& player = state_.playerRegistry.entry(j);
     player.gold = static_cast<std::int32_t>(m.number(Field::gold));
     if (r == 0) return send(in.connection, buildMessage(MessageId::Info, {"你一无所获！"}));
     const GameObject& recruiter = state_.general(static_cast<int>(m.number(Field::recruiter)));

@@ -6,7 +6,7 @@
 
 namespace sanguo {
 
-int desertionFine(const PlayerRecord& deserter, const GameObject* g) {
+int desertionFine(const RegistryEntry& deserter, const GameObject* g) {
     int fine = 300;
     if (g) fine = (g->maxStamina() + g->knowledge() + g->maxTroops() + g->force() + g->strategy() + 10 * g->skillCount()) / 2;
     fine = std::min(fine, deserter.gold);

@@ -17,7 +17,7 @@ struct ServerState;
 // What a player pays who leaves a battle or an unanswered challenge: half the strength of the
 // general he faced (stamina, knowledge, troops, force, strategy and ten per skill), 300 when he
 // faced nobody; never more than he has, and nothing from an empty or negative purse.
-int desertionFine(const PlayerRecord& deserter, const GameObject* enemyGeneral);
+int desertionFine(const RegistryEntry& deserter, const GameObject* enemyGeneral);
 
 // Draws roster numbers until one qualifies: free (no owner above 0), alive, and with its grade
 // reached (a general of grade g from attempt (g - 1) x 20 on). 0 after `tries` + 1 failed draws

@@ -26,8 +26,8 @@ std::vector<GameObject> roster(int generals) {
     return out;
 }
 
-PlayerRecord player(std::string nickname, int gold, int score, std::string diskId, std::string password = "") {
-    PlayerRecord r = PlayerRecord::blank();
+RegistryEntry player(std::string nickname, int gold, int score, std::string diskId, std::string password = "") {
+    RegistryEntry r = RegistryEntry::blank();
     r.nickname = std::move(nickname);
     r.gold = gold;
     r.score = score;
@@ -45,8 +45,8 @@ ServerState hostingState() {
     s.serverInfo.hostName = "host";
     s.generalRoster = roster(401);
     s.playerRegistry.append(player("ab", 500, 0, "DISK-A"));
-    s.playerRegistry.append(PlayerRecord::blank());
-    PlayerRecord caocao = player("曹操", 12345, 678, "硬盘 B", kHash);
+    s.playerRegistry.append(RegistryEntry::blank());
+    RegistryEntry caocao = player("曹操", 12345, 678, "硬盘 B", kHash);
     caocao.connection = "127.0.0.1:5000";
     caocao.mode = 2;
     s.playerRegistry.append(caocao);
@@ -110,8 +110,8 @@ TEST(Backup, RestoreBringsBackRegistryAndRoster) {
 
     ASSERT_EQ(after.playerRegistry.count(), 3);
     for (int j = 1; j <= 3; ++j) {
-        const PlayerRecord& a = after.playerRegistry.entry(j);
-        const PlayerRecord& b = before.playerRegistry.entry(j);
+        const RegistryEntry& a = after.playerRegistry.entry(j);
+        const RegistryEntry& b = before.playerRegistry.entry(j);
         EXPECT_EQ(a.nickname, b.nickname) << j;
         EXPECT_EQ(a.password, b.password) << j;
         EXPECT_EQ(a.gold, b.gold) << j;
@@ -254,7 +254,7 @@ TEST(Backup, DueEverySixtiethTickWhileHostingWithPlayers) {
                    Case{true, 2, 10, 5, true}, Case{true, 2, 12, 5, false}}) {
         ServerState s;
         if (c.hosting) s.serverInfo.hostName = "host";
-        for (int i = 0; i < c.players; ++i) s.playerRegistry.append(PlayerRecord::blank());
+        for (int i = 0; i < c.players; ++i) s.playerRegistry.append(RegistryEntry::blank());
         s.tickCount = c.tick;
         EXPECT_EQ(backupDue(s, c.period), c.due) << c.hosting << " " << c.players << " " << c.tick << " " << c.period;
     }

@@ -94,7 +94,7 @@ protected:
     void TearDown() override { EXPECT_EQ(server.checkInvariants(), ""); }
 
     ServerState& state() { return server.state(); }
-    PlayerRecord& entry(int n) { return state().playerRegistry.entry(n); }
+    RegistryEntry& entry(int n) { return state().playerRegistry.entry(n); }
     GameObject& general(int r) { return state().general(r); }
     const std::vector<std::string>& news() { return state().serverInfo.newsLog; }
 
