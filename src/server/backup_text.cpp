@@ -240,8 +240,10 @@ bool readBackupText(ServerState& state, std::string_view text) {
             auto field = [&](Column c) { return readNumber(bytesAt(text, at + c.from, c.width)); };
             int owner = field(kOwner);
             GameObject& general = roster[static_cast<size_t>(w - 1)];
-            general.setOwner(owner > n ? 0 : owner);  // only an entry of this registry can own a general
-            general.setStamina(field(kStamina));
+            const int stamina = field(kStamina);
+            // only an entry of this registry can own a general, and only a living one
+            general.setOwner(owner > n || stamina <= 0 ? 0 : owner);
+            general.setStamina(stamina);
             general.setTroops(field(kTroops));
         }
     }

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 
-#include "memory_file_store.h"
+#include "../fakes/memory_file_store.h"
 #include "server/backup.h"
 #include "server/protected_ini.h"
 
