@@ -71,6 +71,9 @@ public:
     // debug builds.
     std::string checkInvariants() const;
 
+    // True when the server has a handler for this message from a player.
+    static bool handles(MessageId id) { return routeOf(id) != nullptr; }
+
 private:
     struct Incoming {
         const std::string& connection;
