@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "battle/outcome.h"
 #include "battle_fixture.h"
 #include "data/skill_tables.h"
 
@@ -276,6 +277,78 @@ TEST(ChooseSkill, FirstSkillStaysOthersAreUsedUp) {
     EXPECT_FALSE(chooseSkill(b, 2));
     EXPECT_EQ(b.battleSkills.size(), 2u);
     EXPECT_EQ(b.mySkill.name(), "");
+}
+
+}  // namespace
+
+namespace {
+
+// Draws the lowest number of every range.
+class LowestRandom : public Random {
+public:
+    int between(int a, int) override { return a; }
+    void reseed() override {}
+};
+
+// Each client resolves the round from its own side; what one counts as the blow it deals
+// the other must count as the blow it takes, for every pair of skills of both tables.
+TEST(TwoClients, SeeEveryRoundFromBothSides) {
+    auto skills = buildSkillTable();
+    const auto specials = buildSpecialSkillTable();
+    skills.insert(skills.end(), specials.begin(), specials.end());
+    const std::pair<int, int> attacks[] = {{100, 100}, {300, 40}, {40, 300}, {5, 400}, {0, 9}};
+    LowestRandom random;
+    PlayerRecord player;
+    std::vector<GameObject> generals;
+    auto resolveAs = [&](const GameObject& mine, int a, const GameObject& theirs, int e) {
+        BattleState b;
+        b.myGeneral = general("甲", 1, 10000);
+        b.enemyGeneral = general("乙", 2, 10000);
+        b.mySkill = mine;
+        b.enemySkill = theirs;
+        b.myAttack = a;
+        b.enemyAttack = e;
+        return resolveRound(b, player, generals, random);
+    };
+    int mismatches = 0;
+    for (const auto& x : skills) {
+        for (const auto& y : skills) {
+            for (auto [a, e] : attacks) {
+                const RoundResult here = resolveAs(x, a, y, e);
+                const RoundResult there = resolveAs(y, e, x, a);
+                if (here.exchange != -there.exchange || here.staminaHit != -there.staminaHit) {
+                    if (++mismatches <= 5)
+                        ADD_FAILURE() << x.name() << " " << a << " against " << y.name() << " " << e << ": exchange "
+                                      << here.exchange << "/" << there.exchange << ", stamina " << here.staminaHit
+                                      << "/" << there.staminaHit;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+TEST(NextRound, SkillsClearedListRedrawnAfterEveryThirdRound) {
+    const auto skills = buildSkillTable();
+    const auto specials = buildSpecialSkillTable();
+    for (int round : {2, 3}) {
+        BattleState b;
+        b.myGeneral = general("甲", 1);
+        b.myGeneral.setSkillCount(1);
+        b.myGeneral.setForceBonus(3);
+        b.mySkill = heavy;
+        b.enemySkill = light;
+        b.battleSkills = {heavy};
+        b.roundNumber = round;
+        FixedRandom random;
+        startNextRound(b, {skills, specials}, random);
+        EXPECT_EQ(b.mySkill.name(), "");
+        EXPECT_EQ(b.enemySkill.name(), "");
+        EXPECT_EQ(b.myGeneral.forceBonus(), 2);
+        EXPECT_EQ(b.myGeneral.actionsLeft(), 3);
+        ASSERT_EQ(b.battleSkills.size(), 1u);
+        EXPECT_EQ(b.battleSkills[0].name(), round == 3 ? "蜻蜓点水" : "重");
+    }
 }
 
 }  // namespace
