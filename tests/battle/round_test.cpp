@@ -121,6 +121,8 @@ TEST(Resolution, EveryBranchOfTheExchange) {
         {"a win of 0 counts 1", heavy, 12, light, 0, 80, 5000, {}, 0, 1, 0, 80, 5000, 0, 0, 23, 21},
         {"a winning troop attack costs troops", cavalry, 400, infantry, 100, 80, 5000, {7}, 1, 0, -17, 80, 4983, 0, 0, 25, 24},
         {"archers win without travelling further", archers, 100, heavy, 100, 80, 5000, {3}, 1, 10, -13, 80, 4987, 0, 0, 15, 23},
+        {"a strike that beats a stratagem travels 49", heavy, 100, fire, 100, 80, 5000, {}, 1, 10, 0, 80, 5000, 0, 0, 49, 24},
+        {"beaten by a strike, a stratagem's sound stays", fire, 100, heavy, 100, 80, 5000, {50}, -1, -10, 0, 70, 5000, 0, 0, 24, 49},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
