@@ -38,7 +38,8 @@ public:
 
     // Replaces the whole text of 显示编辑框. Lines are separated by "\r\n".
     virtual void setText(const std::string& text, Caret caret = Caret::start) = 0;
-    // Adds one line at the end of 显示编辑框 (the emote lines).
+    // Adds "\r\n" + line at the end of 显示编辑框 and puts the caret at the
+    // end; the focus stays where it is (the emote lines).
     virtual void appendLine(const std::string& line) = 0;
 
     // Replaces 选择列表框 with the header as item 0 and the items from item 1.
@@ -129,16 +130,16 @@ public:
 // here are the defaults; Settings::constants() may give others.
 struct ClientConstants {
     // The forum thread that lists recommended servers ("[1号服务器地址]" …).
-    std::string recommendedServersPage = "http://bbs.velmora.example/thread-zorv-servers.html";
+    std::string recommendedServersPage =
+        "https://velmora.example.org/forum.php?mod=viewthread&tid=283&extra=page%3D1";
     // The forum thread where score reports are posted.
-    std::string reportThread = "http://bbs.velmora.example/thread-zorv-ranking.html";
-    // The community's pages of the Help menu.
-    std::string homePage = "http://www.velmora.example/";
-    std::string updatesPage = "http://bbs.velmora.example/thread-zorv-updates.html";
-    std::string discussionPage = "http://bbs.velmora.example/forum-zorv.html";
-    std::vector<std::string> adminChatLinks = {"http://chat.velmora.example/admin1",
-                                               "http://chat.velmora.example/admin2"};
-    std::string shopPage = "http://shop.ostrelle.example/";
+    std::string reportThread = "https://velmora.example.org/forum.php?mod=viewthread&tid=280&extra=page%3D1";
+    // The community's pages of the Help menu (the administrators' chat links
+    // are those of gameInfo).
+    std::string homePage = "https://velmora.example.org/";
+    std::string updatesPage = "https://velmora.example.org/forum.php?mod=viewthread&tid=275&extra=page%3D1";
+    std::string discussionPage = "https://velmora.example.org/forum.php?mod=viewthread&tid=276&extra=page%3D1";
+    std::string shopPage = "https://ostrelle.example.org/shop";
     // The local help page, next to the program.
     std::string helpPage = "游戏操作说明.html";
     // The two constants of the score report's identification code:
@@ -193,6 +194,7 @@ enum class KeyCode {
     pageUp, pageDown, home, end,
     digit0, digit1, digit2, digit3, digit4, digit5, digit6, digit7, digit8, digit9,
     f1, f2, f3, f4, f5, f6, f7, f8, f9, f10, f11, f12,
+    letter,  // a letter key; Key::letter says which
     other,
 };
 
@@ -202,6 +204,7 @@ struct Key {
     bool ctrl = false;
     bool shift = false;
     bool alt = false;
+    char letter = 0;  // 'A'..'Z' when code is KeyCode::letter
 };
 
 }  // namespace sanguo::client
