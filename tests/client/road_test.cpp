@@ -186,3 +186,36 @@ TEST(Road, RecordRequestAndAnswerBetweenTwoPlayers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Road, AProtectedGameIsContinuedFromAnotherProgram) {
+    Battlefield b;
+    Player& first = b.add("10.0.0.1:5000");
+    b.newGame(first, "刘备");
+    first.h.client.onCommand(Command::setPassword);
+    first.h.answer(Button::ok, "zorv2026");
+    first.h.answer(Button::ok, "zorv2026");
+    b.pump();
+    EXPECT_EQ(first.h.display.text, "密码设置成功！");
+    const int general = first.h.client.myGenerals()[0].number();
+    b.server.onClientDisconnected(first.connection);
+    first.closed = true;
+
+    Player& again = b.add("10.0.0.1:5001");
+    again.h.system.disk = first.h.system.disk;
+    again.h.client.onStart();
+    again.h.client.onCommand(Command::continueGame);
+    again.h.answer(Button::ok, "127.0.0.1");
+    b.pump();
+    again.h.answer(Button::ok, "刘备");
+    again.h.answer(Button::ok, "zorv2026");
+    b.pump();
+    ASSERT_EQ(again.h.client.myGenerals().size(), 1u);
+    EXPECT_EQ(again.h.client.myGenerals()[0].number(), general);
+    EXPECT_EQ(again.h.client.localPlayer().gold, 500);
+    EXPECT_EQ(again.h.lastSound(), "continue");
+    EXPECT_EQ(again.h.client.localPlayer().nickname, "刘备");
+}
+
+}  // namespace
