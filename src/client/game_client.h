@@ -147,7 +147,6 @@ private:
         password,
         passwordAgain,
         scoreReport,
-        gbkRefusal,          // the text could not be written in GBK
     };
     struct OpenQuestion {
         Purpose purpose;
@@ -155,6 +154,7 @@ private:
     };
     int ask(Purpose purpose, QuestionKind kind, std::string text, std::string title = {},
             std::string initial = {}, std::string context = {});
+    void refuseNonGbk(const Answer& a);
     // Forgets the open questions of that purpose: their answers come too late.
     void forget(Purpose purpose);
 

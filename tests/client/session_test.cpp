@@ -2,6 +2,7 @@
 
 #include "client_fakes.h"
 #include "data/roster.h"
+#include "protocol/gbk.h"
 
 using namespace sanguo;
 using namespace sanguo::client;
@@ -74,13 +75,15 @@ TEST(Password, BothBoxesRepeatUntilAValidConfirmedPassword) {
     h.loginNew("刘备", 1, 4);
     h.client.onCommand(Command::setPassword);
     const std::pair<std::string, std::string> refused[] = {
-        {"abc", "abc"}, {"abcd", "abce"}, {"12345678901", "12345678901"}, {"", ""}};
+        {"abc", "abc"}, {"abcd", "abce"}, {"12345678901", "12345678901"}, {"", ""}, {"密码😀", "密码😀"}};
     for (const auto& [first, second] : refused) {
         EXPECT_EQ(h.lastQuestion().text, "请输入密码（4-10个字符）\r\n在您重新登录服务器并要获取先前的游戏记录时需要输入密码。");
         EXPECT_EQ(h.lastQuestion().title, "设置密码");
         EXPECT_EQ(h.lastQuestion().kind, QuestionKind::inputMasked);
         h.answer(Button::ok, first);
         EXPECT_EQ(h.lastQuestion().text, "请再次输入密码：");
+        EXPECT_EQ(h.dialogs.asked[h.dialogs.asked.size() - 2].text == "输入的文字中有游戏无法使用的字符，请重新输入。",
+                  !fitsGbk(first));
         EXPECT_EQ(h.lastQuestion().title, "确认密码");
         h.answer(Button::ok, second);
     }
