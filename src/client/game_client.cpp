@@ -243,6 +243,7 @@ bool GameClient::onCommand(Command command) {
         case Command::generalsList: showGeneralsCommand(); break;
         case Command::record: showRecord(); break;
         case Command::news:
+            if (hosting_) return false;  // the host's window shows its own news log
             newsPage_ = 0;
             showNews();
             break;

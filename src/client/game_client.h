@@ -60,8 +60,8 @@ public:
     void onStart();
     void onKey(Control control, const Key& key);
     // A menu command (or its shortcut). Does nothing while the item is
-    // disabled. False for the commands the front end carries out itself
-    // (hosting, leaving the program).
+    // disabled. False for the commands the front end carries out itself:
+    // hosting, leaving the program, and the news on a hosting program.
     bool onCommand(Command command);
     void onConnected();
     // One whole message from the server, GBK bytes as received.

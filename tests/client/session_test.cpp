@@ -143,6 +143,8 @@ TEST(Menu, TableAndStates) {
                       Command::generalsList, Command::record})
         EXPECT_FALSE(h.client.menuState(c).enabled);
     EXPECT_FALSE(h.client.onCommand(Command::hostServer));
+    EXPECT_FALSE(h.client.onCommand(Command::news));
+    EXPECT_TRUE(h.link.sent.empty());
     EXPECT_TRUE(h.music.track.empty());
 }
 
