@@ -69,10 +69,11 @@ TEST(Camp, ActionsAndTheirRefusals) {
         c.h.onItem(k.entry);
         EXPECT_EQ(c.h.sound.played, k.sounds);
         EXPECT_EQ(c.h.client.localPlayer().gold, k.goldAfter);
-        if (k.sent == "-")
+        if (k.sent == "-") {
             EXPECT_TRUE(c.h.link.sent.empty());
-        else if (!k.sent.empty())
+        } else if (!k.sent.empty()) {
             EXPECT_EQ(c.h.lastSent(), k.sent);
+        }
     }
 }
 
