@@ -1,5 +1,7 @@
 // What one battle round costs on the client: resolving it from both choices, and
 // building its sound schedule; averaged over every pair of skills of both tables.
+// Then what sanguo-sim costs: 100000 engagements between generals drawn from the
+// whole roster, each played by two simulated clients with seeded generators.
 
 #include <chrono>
 #include <cstdint>
@@ -8,8 +10,10 @@
 
 #include "battle/playback.h"
 #include "battle/round.h"
+#include "battle/simulate.h"
 #include "data/roster.h"
 #include "data/skill_tables.h"
+#include "ports/seeded_random.h"
 
 namespace {
 
@@ -78,5 +82,27 @@ int main() {
                 resolveUs / rounds, rounds, textBytes / rounds);
     std::printf("build its sound schedule %8.3f us per round (%zu operations each)\n", scheduleUs / rounds,
                 operations / rounds);
+
+    // sanguo-sim --sample 20000 --count 5: 100000 engagements.
+    const auto ordinary = buildSkillTable();
+    const SkillTables tables{ordinary, specials};
+    const SimulationRules rules;
+    SeededRandom draw(1);
+    Tally tally;
+    constexpr int pairings = 20000;
+    constexpr int perPairing = 5;
+    const auto s0 = Clock::now();
+    for (int k = 0; k < pairings; ++k) {
+        const int a = draw.between(1, kRosterSize);
+        int b = draw.between(1, kRosterSize - 1);
+        if (b >= a) ++b;
+        tally.add(playMatchup(roster[static_cast<size_t>(a - 1)], roster[static_cast<size_t>(b - 1)], tables, rules,
+                              perPairing, engagementSeed(1, static_cast<std::uint64_t>(k))));
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - s0).count();
+    std::printf("sanguo-sim, %ld engagements %8.2f s (%.1f us per engagement, %.2f us per round of both clients, "
+                "%.2f rounds each)\n",
+                tally.engagements, seconds, 1e6 * seconds / tally.engagements, 1e6 * seconds / tally.rounds,
+                tally.averageRounds());
     return 0;
 }
