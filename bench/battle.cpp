@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 #include "battle/playback.h"
@@ -92,6 +93,7 @@ int main() {
     constexpr int pairings = 20000;
     constexpr int perPairing = 5;
     const auto s0 = Clock::now();
+    const std::clock_t cpu0 = std::clock();
     for (int k = 0; k < pairings; ++k) {
         const int a = draw.between(1, kRosterSize);
         int b = draw.between(1, kRosterSize - 1);
@@ -100,9 +102,12 @@ int main() {
                               perPairing, engagementSeed(1, static_cast<std::uint64_t>(k))));
     }
     const double seconds = std::chrono::duration<double>(Clock::now() - s0).count();
+    const double cpuSeconds = static_cast<double>(std::clock() - cpu0) / CLOCKS_PER_SEC;
     std::printf("sanguo-sim, %ld engagements %8.2f s (%.1f us per engagement, %.2f us per round of both clients, "
                 "%.2f rounds each)\n",
                 tally.engagements, seconds, 1e6 * seconds / tally.engagements, 1e6 * seconds / tally.rounds,
                 tally.averageRounds());
+    // The machine may be busy with other work: the processor time tells what the engagements cost.
+    std::printf("  processor time %.2f s (%.1f us per engagement)\n", cpuSeconds, 1e6 * cpuSeconds / tally.engagements);
     return 0;
 }
