@@ -1,8 +1,9 @@
 // The round's playback on the real timer: a real round's sound schedule played
 // through the SDL2_mixer adapter by the precise-timer player, 80 steps of 80 ms.
 // Prints the measured time from step 0 to step 80 against 6.4 s (target: within
-// 2 %), and how late the steps ran. For comparison, the same 80 ticks of a plain
-// repeating 80 ms timer, where each late tick delays all the ticks after it.
+// 2 %), and how late the steps ran against their due times. For comparison, the
+// same 80 ticks of a plain repeating 80 ms precise QTimer, which keeps no schedule
+// of its own steps.
 // SDL_AUDIODRIVER=dummy measures without a sound card.
 //
 //   bench_playback_timing [playbacks]   (default 3)
@@ -102,7 +103,7 @@ int main(int argc, char** argv) {
     }
     std::printf("worst of %d playbacks: %.2f %% from 6.4 s (target within 2 %%)\n", playbacks, 100.0 * worst / 6400.0);
 
-    // The plain repeating timer, each tick one step, no correction.
+    // The plain repeating timer, each tick one step.
     std::vector<Clock::time_point> at{Clock::now()};
     QTimer plain;
     plain.setTimerType(Qt::PreciseTimer);
