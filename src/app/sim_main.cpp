@@ -107,8 +107,8 @@ void printTally(const char* label, const Tally& t, const char* a, const char* b)
                 t.averageRounds());
     std::printf("  wins      %s %.3f  %s %.3f  neither %.3f\n", a, t.rate(t.winsA), b, t.rate(t.winsB),
                 t.rate(t.neither));
-    std::printf("  endings   flight %.3f  fall %.3f  capture %.3f  undecided %.3f\n", t.rate(t.fled), t.rate(t.fell),
-                t.rate(t.captured), t.rate(t.undecided));
+    std::printf("  endings   flight %.3f  fall %.3f  capture %.3f  undecided %.3f (%ld)\n", t.rate(t.fled),
+                t.rate(t.fell), t.rate(t.captured), t.rate(t.undecided), t.undecided);
     std::printf("  rounds the two sides saw differently: %ld\n", t.disagreements);
 }
 
