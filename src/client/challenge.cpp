@@ -101,6 +101,7 @@ void GameClient::setPassword() {
 // Cancel on either box leaves the password as it was.
 void GameClient::answerPassword(const Answer& a) {
     if (a.button != Button::ok) return;
+    refuseNonGbk(a);
     ask(Purpose::passwordAgain, QuestionKind::inputMasked, "请再次输入密码：", "确认密码", {}, a.text);
 }
 

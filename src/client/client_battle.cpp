@@ -59,6 +59,7 @@ void ClientBattle::startBattle(int opponentNumber, const std::string& opponentNi
 
 void ClientBattle::dispatchGeneral(int index) {
     PlayerRecord& me = client_.localPlayer_;
+    if (myGeneral.number() > 0) return client_.play("ban");  // one general in the field at a time
     const GameObject& g = client_.myGenerals_[static_cast<size_t>(index - 1)];
     if (g.stamina() <= 9) {
         client_.playVoice(g, "hurt");

@@ -32,6 +32,13 @@ std::string withoutSpaces(std::string text) {
 
 }  // namespace
 
+// A typed text GBK cannot write is refused with a word of why; the box it came
+// from is asked again by its caller.
+void GameClient::refuseNonGbk(const Answer& a) {
+    if (a.button == Button::ok && !fitsGbk(a.text))
+        ask(Purpose::information, QuestionKind::messageOk, "输入的文字中有游戏无法使用的字符，请重新输入。");
+}
+
 // ------------------------------------------------------------------ new game and continue
 
 void GameClient::startNewGame() {
@@ -47,8 +54,7 @@ void GameClient::startNewGame() {
 void GameClient::answerNewGameNickname(const Answer& a) {
     if (loggedIn_) return play("ban");
     if (a.button == Button::ok) localPlayer_.nickname = a.text;  // Cancel leaves it as it was
-    if (!fitsGbk(a.text) && a.button == Button::ok)
-        ask(Purpose::gbkRefusal, QuestionKind::messageOk, "昵称中有游戏无法使用的字符，请换一个。");
+    refuseNonGbk(a);
     if (!validNewNickname(localPlayer_.nickname)) {
         ask(Purpose::newGameNickname, QuestionKind::inputText, kNicknamePrompt, kNicknameTitle);
         return;
@@ -123,6 +129,7 @@ void GameClient::handleLoginAccepted(const ParsedMessage& m) {
 void GameClient::answerContinueNickname(const Answer& a) {
     if (loggedIn_ || linkClosed_) return play("ban");
     if (a.button == Button::ok) continueNickname_ = a.text;
+    refuseNonGbk(a);
     if (!widthBetween(continueNickname_, 2, 10)) {
         ask(Purpose::continueNickname, QuestionKind::inputText, "输入上次所用的昵称：", kNicknameTitle,
             continueNickname_);
@@ -139,6 +146,7 @@ void GameClient::askContinuePassword() {
 void GameClient::answerContinuePassword(const Answer& a) {
     if (loggedIn_ || linkClosed_) return play("ban");
     if (a.button == Button::ok) continuePassword_ = a.text;
+    refuseNonGbk(a);
     if (width(continuePassword_) < 0 || width(continuePassword_) > 10) {
         continuePassword_.clear();
         askContinuePassword();
@@ -160,6 +168,7 @@ void GameClient::handleNicknameTaken(const ParsedMessage&) {
 void GameClient::answerRetakenNickname(const Answer& a) {
     if (loggedIn_ || linkClosed_) return play("ban");
     if (a.button == Button::ok) localPlayer_.nickname = a.text;
+    refuseNonGbk(a);
     if (!widthBetween(localPlayer_.nickname, 2, 10)) {
         localPlayer_.nickname.clear();
         ask(Purpose::retakenNickname, QuestionKind::inputText, "此昵称已被其他玩家使用，请重新取名（2-10字节）",

@@ -180,8 +180,7 @@ void GameClient::onAnswer(const Answer& answer) {
     OpenQuestion q = std::move(it->second);
     openQuestions_.erase(it);
     switch (q.purpose) {
-        case Purpose::information:
-        case Purpose::gbkRefusal: return;
+        case Purpose::information: return;
         case Purpose::newGameNickname: return answerNewGameNickname(answer);
         case Purpose::serverAddress: return answerServerAddress(answer, q.context);
         case Purpose::continueNickname: return answerContinueNickname(answer);
@@ -244,6 +243,7 @@ bool GameClient::onCommand(Command command) {
         case Command::generalsList: showGeneralsCommand(); break;
         case Command::record: showRecord(); break;
         case Command::news:
+            if (hosting_) return false;  // the host's window shows its own news log
             newsPage_ = 0;
             showNews();
             break;

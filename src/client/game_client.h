@@ -60,8 +60,8 @@ public:
     void onStart();
     void onKey(Control control, const Key& key);
     // A menu command (or its shortcut). Does nothing while the item is
-    // disabled. False for the commands the front end carries out itself
-    // (hosting, leaving the program).
+    // disabled. False for the commands the front end carries out itself:
+    // hosting, leaving the program, and the news on a hosting program.
     bool onCommand(Command command);
     void onConnected();
     // One whole message from the server, GBK bytes as received.
@@ -147,7 +147,6 @@ private:
         password,
         passwordAgain,
         scoreReport,
-        gbkRefusal,          // the text could not be written in GBK
     };
     struct OpenQuestion {
         Purpose purpose;
@@ -155,6 +154,7 @@ private:
     };
     int ask(Purpose purpose, QuestionKind kind, std::string text, std::string title = {},
             std::string initial = {}, std::string context = {});
+    void refuseNonGbk(const Answer& a);
     // Forgets the open questions of that purpose: their answers come too late.
     void forget(Purpose purpose);
 

@@ -49,18 +49,18 @@ TEST(Camp, ActionsAndTheirRefusals) {
         int generals;
         int entry;
         std::vector<std::string> sounds;
-        std::string sent;  // empty: nothing sent
+        std::string sent;  // "-": nothing sent; empty: not looked at
         int goldAfter;
     };
     const Case cases[] = {
         {"recruit with exactly 50", 50, 0, false, 2, 1, {}, "20  5       0" + std::to_string(g.rank() + roster()[6].rank()), 0},
-        {"recruit with 49", 49, 0, false, 2, 1, {"broken", voice(5, "surprise")}, "", 49},
+        {"recruit with 49", 49, 0, false, 2, 1, {"broken", voice(5, "surprise")}, "-", 49},
         {"treat with exactly 20", 20, 0, true, 2, 2, {"cure", voice(5, "groan")}, "", 0},
-        {"treat at full stamina", 500, 0, false, 2, 2, {"ban"}, "", 500},
-        {"treat with too little gold at full stamina", 19, 0, false, 2, 2, {"broken", voice(5, "surprise")}, "", 19},
+        {"treat at full stamina", 500, 0, false, 2, 2, {"ban"}, "-", 500},
+        {"treat with too little gold at full stamina", 19, 0, false, 2, 2, {"broken", voice(5, "surprise")}, "-", 19},
         {"enlist", 100, 0, true, 2, 3, {"recruit", voice(5, "laugh")}, "", 80},
-        {"enlist at full troops", 100, 0, false, 2, 3, {"ban"}, "", 100},
-        {"recruit limit at score 199", 500, 199, false, 3, 1, {"ban"}, "", 500},
+        {"enlist at full troops", 100, 0, false, 2, 3, {"ban"}, "-", 100},
+        {"recruit limit at score 199", 500, 199, false, 3, 1, {"ban"}, "-", 500},
         {"recruit at score 200", 500, 200, false, 3, 1, {}, "", 450},
     };
     for (const Case& k : cases) {
@@ -69,9 +69,10 @@ TEST(Camp, ActionsAndTheirRefusals) {
         c.h.onItem(k.entry);
         EXPECT_EQ(c.h.sound.played, k.sounds);
         EXPECT_EQ(c.h.client.localPlayer().gold, k.goldAfter);
-        if (!k.sent.empty()) EXPECT_EQ(c.h.lastSent(), k.sent);
-        if (k.sounds == std::vector<std::string>{"ban"} || k.sounds.size() == 2 && k.sounds[0] == "broken")
-            if (k.name != "recruit limit at score 199") EXPECT_TRUE(c.h.link.sent.empty());
+        if (k.sent == "-")
+            EXPECT_TRUE(c.h.link.sent.empty());
+        else if (!k.sent.empty())
+            EXPECT_EQ(c.h.lastSent(), k.sent);
     }
 }
 

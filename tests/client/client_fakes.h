@@ -106,7 +106,8 @@ public:
     std::vector<std::pair<int, std::string>> requests;
     std::string hostName() override { return "zorv-pc"; }
     std::string ipAddress() override { return "192.168.1.7"; }
-    std::string diskIdentity() override { return "DISK-MODEL" "SN123"; }
+    std::string disk = "DISK-MODEL" "SN123";
+    std::string diskIdentity() override { return disk; }
     std::string dateTimeText() override { return "2026-12-13 23:00:00"; }
     void setClipboard(const std::string& t) override { clipboard = t; }
     void openAddress(const std::string& a) override { opened.push_back(a); }
