@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <fstream>
 #include <sstream>
@@ -36,8 +40,9 @@ struct Seat {
 };
 
 // A new game with a nickname that is free, up to the first general.
-void join(Seat& seat, const ServerProcess& server, std::string_view nickname) {
-    seat->send({"menu 新游戏", "type " + std::string(nickname), "type " + address(server)});
+void join(Seat& seat, const ServerProcess& server, std::string_view nickname, std::string typed = {}) {
+    if (typed.empty()) typed = address(server);
+    seat->send({"menu 新游戏", "type " + std::string(nickname), "type " + typed});
     ASSERT_TRUE(seat->waitFor("连接服务器成功！")) << seat->output() << seat->errors();
     ASSERT_TRUE(seat->waitFor("按TAB键可回到武将列表。"));
 }
@@ -250,6 +255,23 @@ TEST(TtyRoads, TheServerGoingAwayIsHeardAndTheNextRequestSaysTheConnectionFailed
     a->send({"F1"});
     ASSERT_TRUE(a->waitFor("非常抱歉，连接服务器失败，请检查网络，如需重新游戏，请重启游戏后点击继续游戏。\n\n♪ offline"))
         << a->output();
+}
+
+TEST(TtyRoads, AnIpv6AddressInBracketsWithItsPort) {
+    const int probe = ::socket(AF_INET6, SOCK_STREAM, 0);
+    sockaddr_in6 loopback{};
+    loopback.sin6_family = AF_INET6;
+    loopback.sin6_addr = in6addr_loopback;
+    const bool ipv6 = probe >= 0 && ::bind(probe, reinterpret_cast<sockaddr*>(&loopback), sizeof loopback) == 0;
+    if (probe >= 0) ::close(probe);
+    if (!ipv6) GTEST_SKIP() << "this machine has no IPv6 loopback";
+
+    ServerProcess server;
+    Seat a("DISK-A");
+    join(a, server, "诸葛亮", "[::1]:" + std::to_string(server.port()));
+    EXPECT_NE(readFile(a.folder.path() / "config.ini").find("server=[::1]:" + std::to_string(server.port())),
+              std::string::npos);
+    EXPECT_TRUE(server.waitForLog("login accepted: [::1]:"));
 }
 
 TEST(TtyScript, LinesNotUnderstoodAreSkippedTheEndOfInputQuitsAndAFailedWaitExitsWithThree) {
