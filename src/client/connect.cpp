@@ -52,7 +52,7 @@ void GameClient::startNewGame() {
 }
 
 void GameClient::answerNewGameNickname(const Answer& a) {
-    if (loggedIn_) return play("ban");
+    if (!connectItemsEnabled()) return play("ban");  // logged in or hosting meanwhile
     if (a.button == Button::ok) localPlayer_.nickname = a.text;  // Cancel leaves it as it was
     refuseNonGbk(a);
     if (!validNewNickname(localPlayer_.nickname)) {
@@ -80,7 +80,7 @@ void GameClient::askServerAddress(const std::string& kind) {
 }
 
 void GameClient::answerServerAddress(const Answer& a, const std::string& kind) {
-    if (loggedIn_) return play("ban");
+    if (!connectItemsEnabled()) return play("ban");
     std::string address = a.button == Button::ok ? std::string(trimSpaces(a.text)) : std::string();
     if (address.empty()) {
         ask(Purpose::serverAddress, QuestionKind::inputText, "请输入服务器IP地址", "输入地址",

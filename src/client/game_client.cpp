@@ -1,5 +1,8 @@
 #include "client/game_client.h"
 
+#include <algorithm>
+#include <cassert>
+
 #include "data/roster.h"
 #include "data/skill_tables.h"
 #include "protocol/fields.h"
@@ -76,6 +79,7 @@ void GameClient::onMessage(std::string_view message) {
     for (const Route& r : routes())
         if (r.id == m->id()) (this->*r.handle)(*m);
     currentMessage_ = {};
+    assertSound();
 }
 
 // "19": a message of another player, passed on by the server; routed by its sub-code.
@@ -85,6 +89,30 @@ void GameClient::handleRelayForwarded(const ParsedMessage&) {
     if (!sub || outOfDomain(*sub, clientLimits())) return;  // unknown sub-codes are ignored
     for (const RelayRoute& r : relayRoutes())
         if (r.id == sub->id()) return (this->*r.handle)(*sub, split.sender);
+}
+
+// ------------------------------------------------------------------ sanity
+
+std::string GameClient::checkInvariants() const {
+    const PlayerRecord& me = localPlayer_;
+    if (me.mode < 0 || me.mode > 3) return "mode " + std::to_string(me.mode);
+    static constexpr int views[] = {noView, generalsView, playersView, skillChoiceView, roundPlaybackView,
+                                    battleEndView, campMenuView, noticeSendView, recommendedServersView};
+    if (std::find(std::begin(views), std::end(views), listView_) == std::end(views))
+        return "listView " + std::to_string(listView_);
+    if (me.requestPause < 0 || me.requestPause > 2) return "requestPause " + std::to_string(me.requestPause);
+    for (const GameObject& g : myGenerals_)
+        if (g.number() < 1 || g.number() > static_cast<int>(generalRoster_.size()))
+            return "general " + std::to_string(g.number());
+    if (listView_ == campMenuView && !listItems_.empty() && campGeneral_ == 0) return "camp menu without a general";
+    return {};
+}
+
+void GameClient::assertSound() const {
+#ifndef NDEBUG
+    const std::string broken = checkInvariants();
+    assert(broken.empty() && "player's session broken after an event");
+#endif
 }
 
 // ------------------------------------------------------------------ output
@@ -154,6 +182,7 @@ void GameClient::onTick() {
     battle_.tickBeforePause();
     if (localPlayer_.requestPause > 0) --localPlayer_.requestPause;
     battle_.tickAfterPause();
+    assertSound();
 }
 
 // ------------------------------------------------------------------ questions
@@ -177,6 +206,10 @@ void GameClient::onAnswer(const Answer& answer) {
         play("ban");
         return;
     }
+    struct Check {
+        const GameClient& client;
+        ~Check() { client.assertSound(); }
+    } check{*this};
     OpenQuestion q = std::move(it->second);
     openQuestions_.erase(it);
     switch (q.purpose) {
@@ -205,6 +238,7 @@ void GameClient::onKey(Control control, const Key& key) {
         onTextKey(key);
     else
         onListKey(key);
+    assertSound();
 }
 
 bool GameClient::connectItemsEnabled() const { return !loggedIn_ && !hosting_; }

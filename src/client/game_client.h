@@ -91,6 +91,12 @@ public:
     const std::string& chosenServerAddress() const { return chosenServerAddress_; }
     const ClientBattle& battle() const { return battle_; }
 
+    // The sanity of the session: mode 0..3, a known list view, the request
+    // pause 0..2, every own general a roster general, the list's items and
+    // the camp menu's general in step. Empty when sound, else what is wrong.
+    // Checked after every event in debug builds.
+    std::string checkInvariants() const;
+
 private:
     friend class ClientBattle;
 
@@ -220,6 +226,8 @@ private:
     // The selected item of 选择列表框 when it is a choice (not the header), else 0.
     int selectedChoice() const;
     bool connectItemsEnabled() const;
+
+    void assertSound() const;
 
     ClientPorts ports_;
     BackgroundMusic music_;

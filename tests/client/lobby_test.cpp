@@ -148,14 +148,18 @@ TEST(ServerTexts, InfoNoticeAndError) {
     EXPECT_EQ(h.lastQuestion().title, "");
 }
 
-TEST(ServerTexts, UnknownCodesAreIgnored) {
+TEST(ServerTexts, UnknownCodesAndNumbersOutsideTheirTablesAreIgnored) {
     ClientHarness h;
     h.loginNew();
     h.display.text = "before";
-    for (const char* m : {"99abc", "1799", "12zz", "1", ""}) h.receive(m);
+    // Unknown codes, and numbers outside their tables (no general 0 or 402, no player 0).
+    for (const char* m : {"99abc", "1799", "12zz", "1", "", "1703402", "1703  0", "1705     0张飞", "19     0041"})
+        h.receive(m);
     EXPECT_EQ(h.display.text, "before");
     EXPECT_TRUE(h.sound.played.empty());
     EXPECT_TRUE(h.link.sent.empty());
+    EXPECT_EQ(h.client.myGenerals().size(), 1u);
+    EXPECT_EQ(h.client.localPlayer().mode, 0);
 }
 
 TEST(Relay, RecordRequestIsAnsweredWithTheRecordAndTheRequesterFieldAsReceived) {

@@ -54,6 +54,10 @@ struct Battlefield {
     std::vector<std::unique_ptr<Player>> players;
 
     Battlefield() { server.startHosting(10, "127.0.0.1", "host"); }
+    ~Battlefield() {
+        EXPECT_EQ(server.checkInvariants(), "");
+        for (auto& p : players) EXPECT_EQ(p->h.client.checkInvariants(), "") << p->connection;
+    }
 
     Player& add(const std::string& connection) {
         players.push_back(std::make_unique<Player>());

@@ -39,6 +39,11 @@ TEST(Timer, AHostNeverSendsOutOfGenerals) {
 TEST(Timer, MusicLoopsUnlessPaused) {
     ClientHarness h;
     h.loginNew();
+    EXPECT_EQ(h.music.left, 30);
+    h.client.onKey(Control::list, Key{KeyCode::f10});
+    EXPECT_EQ(h.music.left, 35);
+    h.client.onCommand(Command::volumeDown);
+    EXPECT_EQ(h.music.right, 30);
     h.music.current = MusicState::stopped;  // the piece played to its end
     h.ticks(1);
     EXPECT_EQ(h.music.current, MusicState::playing);
@@ -159,6 +164,15 @@ TEST(Menu, HelpLinksAndAbout) {
     h.client.onCommand(Command::about);
     EXPECT_EQ(h.lastQuestion().title, "信息：");
     EXPECT_EQ(h.lastQuestion().text.rfind("三国Zorv\r\n版本：(V1.32\r\n作者：", 0), 0u);
+}
+
+TEST(Questions, ConnectAnswersAfterHostingBeganOnlyPlayBan) {
+    ClientHarness h;
+    h.client.onCommand(Command::newGame);
+    h.client.startedHosting();
+    h.answer(Button::ok, "张飞");
+    EXPECT_EQ(h.sound.played, std::vector<std::string>{"ban"});
+    EXPECT_TRUE(h.link.connects.empty());
 }
 
 TEST(Questions, ConnectAnswersAfterTheLoginOnlyPlayBan) {
