@@ -91,7 +91,7 @@ TEST(TtyRoads, NewPlayerRefusedNicknamesTakenNameFirstGeneralAndThePlayerList) {
         << a->output();
 }
 
-TEST(TtyRoads, ChallengeRefusedThenAcceptedStartsTheBattleOnBothSides) {
+TEST(TtyRoads, ChallengeRefusedThenAcceptedStartsTheBattleOnBothSidesAndAGeneralGoesOut) {
     ServerProcess server;
     Seat a("DISK-A"), b("DISK-B");
     join(a, server, "刘备");
@@ -109,9 +109,16 @@ TEST(TtyRoads, ChallengeRefusedThenAcceptedStartsTheBattleOnBothSides) {
     ASSERT_TRUE(a->waitFor("→ 选择列表框：曹操\n♪ challenge"));
     ASSERT_TRUE(b->waitFor("【挑战】有一位名叫刘备的玩家向你发起挑战，是否接受？")) << b->output();
     b->send({"ok"});
-    EXPECT_TRUE(a->waitFor("开始战斗！")) << a->output();
-    EXPECT_TRUE(b->waitFor("开始战斗！")) << b->output();
-    EXPECT_TRUE(a->waitFor("♫ battle"));
+    ASSERT_TRUE(a->waitFor("开始战斗！")) << a->output();
+    ASSERT_TRUE(b->waitFor("开始战斗！")) << b->output();
+    ASSERT_TRUE(a->waitFor("按回车键出战！\n1、"));
+    ASSERT_TRUE(a->waitFor("♫ battle"));
+
+    // A sends his general into the field; B hears him arrive.
+    a->send({"Down", "Enter"});
+    ASSERT_TRUE(a->waitFor("出战！\n现在就等对方派将吧！")) << a->output();
+    ASSERT_TRUE(b->waitFor("♪ challenge\n♪ p")) << b->output();
+    EXPECT_TRUE(b->waitFor("_shout\n"));
 }
 
 TEST(TtyRoads, CampActionsRefuseWhatIsNotNeededAndRecruitingCostsFiftyTaels) {

@@ -38,6 +38,8 @@ public:
         pid_ = ::forkpty(&master_, nullptr, nullptr, nullptr);
         if (pid_ == 0) {
             ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+            ::unsetenv("DISPLAY");
+            ::unsetenv("WAYLAND_DISPLAY");
             ::execv(argv[0], argv.data());
             std::_Exit(127);
         }
@@ -196,7 +198,8 @@ TEST(TtyWeb, RecommendedServersReadFromThePageInTheSettingsAndEnterStartsANewGam
     WebPage page(gbk("<html>论坛公告<br />\r\n[1号服务器地址] " + here + " [1]<br />\r\n[3号服务器地址]10.0.0.9[3]</html>"));
     TempFolder folder;
     std::ofstream(folder.path() / "settings.ini")
-        << "[links]\nrecommendedServers=http://127.0.0.1:" << page.port() << "/forum.php?tid=283\n";
+        << "[links]\nrecommendedServers=http://127.0.0.1:" << page.port() << "/forum.php?tid=283\n"
+        << "home=http://127.0.0.1:" << page.port() << "/home\n";
 
     TtyPlayer tty(folder.path(), "DISK-W");
     tty.send({"menu 推荐服务器"});
@@ -207,6 +210,10 @@ TEST(TtyWeb, RecommendedServersReadFromThePageInTheSettingsAndEnterStartsANewGam
     ASSERT_TRUE(tty.waitFor(here + "\n")) << tty.output();
     ASSERT_TRUE(tty.waitFor("连接服务器成功！")) << tty.output() << tty.errors();
     EXPECT_EQ(tty.output().find("【输入地址】"), std::string::npos);  // the chosen address is not asked for
+
+    // The community's home page of the settings, opened by F12: printed where there is no desktop.
+    tty.send({"F12"});
+    EXPECT_TRUE(tty.waitFor("【打开】http://127.0.0.1:" + std::to_string(page.port()) + "/home\n")) << tty.output();
 }
 
 }  // namespace
