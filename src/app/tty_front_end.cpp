@@ -22,7 +22,7 @@ std::vector<std::string> splitLines(std::string_view text) {
         std::string_view line = text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         lines.emplace_back(line);
-        if (nl == std::string_view::npos) break;
+        if (nl == std::string_view::npos || nl + 1 == text.size()) break;  // a closing break ends the text
         start = nl + 1;
     }
     return lines;
@@ -431,7 +431,6 @@ void TtyFrontEnd::pressKey(const Key& key) {
 }
 
 void TtyFrontEnd::controlKey(const Key& key) {
-    if (!game_) return;
     if (key.alt && key.code == KeyCode::letter) {
         openMenuByLetter(key.letter);
         return;
@@ -453,7 +452,7 @@ void TtyFrontEnd::controlKey(const Key& key) {
     }
     // The news keys belong to 显示编辑框 wherever the focus is.
     if (key.ctrl && !key.alt && !key.shift && (key.code == KeyCode::home || key.code == KeyCode::end)) {
-        if (textEnabled_) game_->onKey(Control::text, key);
+        if (textEnabled_ && game_) game_->onKey(Control::text, key);
         return;
     }
     const bool navigation = !key.ctrl && !key.alt &&
@@ -476,7 +475,7 @@ void TtyFrontEnd::controlKey(const Key& key) {
             moveSelection(to);
             return;
         }
-        game_->onKey(Control::list, key);
+        if (game_) game_->onKey(Control::list, key);
         return;
     }
     if (!textEnabled_) return;
@@ -493,7 +492,7 @@ void TtyFrontEnd::controlKey(const Key& key) {
         readTextLine(std::clamp(to, 0, std::max(0, last)));
         return;
     }
-    game_->onKey(Control::text, key);
+    if (game_) game_->onKey(Control::text, key);
 }
 
 void TtyFrontEnd::moveSelection(int index) {
