@@ -418,6 +418,7 @@ int main(int argc, char** argv) {
     session.onStart();
     const int status = app.exec();
     restoreTerminal();
+    out.setListener({});
     link.setEvents(nullptr);
     clock.setPeriod(0);
     game = nullptr;
