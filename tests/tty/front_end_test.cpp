@@ -60,6 +60,12 @@ TEST(TtyFrontEnd, BoxesTakeTheirTurnsAndAnswerByKeyOrByScript) {
     EXPECT_EQ(s.take(), "[取消]\n\n【输入地址】请输入服务器IP地址\n> 127.0.0.1");
     s.keys("\x15" "10.0.0.x\x7f" "2\r");  // Ctrl+U empties the line; Backspace takes one character
     EXPECT_EQ(s.take(), "\n> 10.0.0.x2\n\n【密码】输入密码：\n> ****");
+    // What is printed while a box is open goes on its own lines; the typed line comes back after it.
+    s.keys("xy");
+    s.out.line("♪ notice");
+    s.keys("\x7f");
+    s.out.line("♪ message");
+    EXPECT_EQ(s.take(), "**\n♪ notice\n> ******\n♪ message\n> *****");
     EXPECT_TRUE(s.frontEnd.typeAnswer("secret"));
     EXPECT_EQ(s.take(), "\n> ******\n\n【三国Zorv】没有找到对方！\n[确定]\n");
     EXPECT_FALSE(s.frontEnd.answer(Button::yes));
