@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSpinBox>
 #include <QSystemTrayIcon>
 #include <QUrl>
 
@@ -617,6 +618,10 @@ void MainWindow::showNextQuestion() {
     dialog_->setAttribute(Qt::WA_DeleteOnClose);
     dialog_->setWindowModality(Qt::WindowModal);
     dialog_->open();  // modal to the window, no nested event loop
+    // The field that takes the focus carries the prompt, so it is read as the box opens.
+    for (QWidget* field : dialog_->findChildren<QWidget*>()) {
+        if (qobject_cast<QLineEdit*>(field) || qobject_cast<QAbstractSpinBox*>(field)) field->setAccessibleName(text);
+    }
     if (settings_.speakEveryText) speak(question.title + "\n" + question.text);
 }
 

@@ -110,6 +110,11 @@ def connected_spoken():
     return any(name == TEXT_BOX and ("focus" in t or "text-changed" in t) and "连接服务器成功！" in (now or "")
                for t, role, name, now, _ in events)
 
+def nickname_box_read():
+    # The prompt is on the bus, and the field that takes the focus carries it as its name.
+    return any(("focus" in t or "state-changed:focused" in t) and "请先给自己取一个昵称" in (name or "")
+               for t, role, name, now, _ in events)
+
 def generals_listed():
     lst = list_box()
     return lst is not None and lst.childCount >= 2 and all(lst.getChildAtIndex(i).name for i in range(lst.childCount))
@@ -121,7 +126,7 @@ steps = [
      lambda: text_box() is not None and list_box() is not None, None),
     ("the welcome box is closed and the window is ready", 20,
      lambda: anywhere("欢迎进入三国Zorv") is None, lambda: key("Return")),
-    ("Ctrl+N asks for a nickname", 15, lambda: anywhere("请先给自己取一个昵称") is not None,
+    ("Ctrl+N asks for a nickname; the focused field is named by the prompt", 15, nickname_box_read,
      lambda: (time.sleep(0.5), key("ctrl+n"))),
     ("the address box opens", 15, lambda: anywhere("请输入服务器IP地址") is not None,
      lambda: (type_text("Ada1"), key("Return"))),
