@@ -150,6 +150,7 @@ WindowSettings WindowSettings::read(const std::filesystem::path& settingsFile) {
     WindowSettings s;
     s.speakAppendedLines = flag(iniValue(text, "speech", "appended"), s.speakAppendedLines);
     s.speakEveryText = flag(iniValue(text, "speech", "everything"), s.speakEveryText);
+    s.musicVolume = number(iniValue(text, "music", "volume"), s.musicVolume, 0, 100);
     s.hostPort = number(iniValue(text, "host", "port"), s.hostPort, 0, 65535);  // 0: any free port
     s.httpTimeLimitMs = number(iniValue(text, "host", "httpTimeLimitMs"), s.httpTimeLimitMs, 100, 60000);
     if (auto v = iniValue(text, "host", "addressPage")) s.publicAddressPage = *v;
@@ -236,6 +237,7 @@ MainWindow::MainWindow(WindowOptions options)
         speech_ = speechLog_.get();
     }
     sound_ = std::make_unique<SdlSound>();
+    music_ = std::make_unique<ScaledMusic>(*sound_, settings_.musicVolume);
     clock_ = std::make_unique<ClientClock>([this] {
         if (game_) {
             game_->onTick();
@@ -269,7 +271,7 @@ MainWindow::MainWindow(WindowOptions options)
 
     buildControls();
     game_ = std::make_unique<client::GameClient>(client::ClientPorts{
-        *this, *this, link_, *clock_, iniSettings_, *system_, *sound_, *sound_, random_});
+        *this, *this, link_, *clock_, iniSettings_, *system_, *sound_, *music_, random_});
     linkEvents_ = std::make_unique<WindowLinkEvents>(*game_, [this] { afterEvent(); });
     link_.setEvents(linkEvents_.get());
     buildMenu();

@@ -30,6 +30,7 @@
 #include "platform/game_clock.h"
 #include "platform/ini_settings.h"
 #include "platform/qt_system.h"
+#include "platform/scaled_music.h"
 #include "platform/sdl_sound.h"
 #include "platform/speech.h"
 #include "platform/stderr_log.h"
@@ -78,6 +79,7 @@ private:
 struct WindowSettings {
     bool speakAppendedLines = true;  // [speech] appended
     bool speakEveryText = false;     // [speech] everything
+    int musicVolume = 100;           // [music] volume: percent of the game's own music volume
     int hostPort = 19820;            // [host] port
     // [host] addressPage: a page that answers with the caller's public address between single quotes.
     std::string publicAddressPage = "https://velmora.example.org/ip.php";
@@ -142,6 +144,7 @@ public:
     QDialog* openDialog() const { return dialog_; }
     QAction* action(client::Command command) const;
     QSystemTrayIcon* trayIcon() const { return tray_; }
+    const SdlSound& sound() const { return *sound_; }
     std::filesystem::path backupPath() const { return options_.configDir / "serverlog.ini"; }
     const std::vector<std::string>& history() const { return history_; }
     int listeningPort() const { return listener_ ? listener_->port() : 0; }
@@ -194,6 +197,7 @@ private:
 
     // ports
     std::unique_ptr<SdlSound> sound_;
+    std::unique_ptr<ScaledMusic> music_;
     IniSettings iniSettings_;
     TcpLink link_;
     ClockRandom random_;

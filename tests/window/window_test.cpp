@@ -9,6 +9,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSystemTrayIcon>
 #include <QTest>
 
 #include <chrono>
@@ -183,6 +184,29 @@ TEST_F(WindowTest, HostingChangesTheMenuAndOffersTheNotices) {
     QTest::keyClick(w.textBox(), Qt::Key_F4);
     EXPECT_NE(w.text().toStdString().find("名玩家在线"), std::string::npos);
 
+    // Enter on a notice broadcasts it; a second one at once only plays "busy".
+    const auto& news = w.server()->state().serverInfo.newsLog;
+    w.focusList();
+    w.selectItem(2);
+    QTest::keyClick(w.listBox(), Qt::Key_Return);
+    EXPECT_EQ(news.back(), "Zorv昭告：Zorv突变，服务器即将重启，请大家做好思想准备！");
+    const std::size_t lines = news.size();
+    w.selectItem(3);
+    QTest::keyClick(w.listBox(), Qt::Key_Return);
+    EXPECT_EQ(news.size(), lines);
+
+    // Esc on the text box hides the window to the tray; only a left click brings it back.
+    w.focusText();
+    QTest::keyClick(w.textBox(), Qt::Key_Escape);
+    EXPECT_FALSE(w.isVisible());
+    ASSERT_NE(w.trayIcon(), nullptr);
+    EXPECT_EQ(w.trayIcon()->toolTip().toStdString(), "点此显示三国Zorv界面。");
+    w.trayIcon()->activated(QSystemTrayIcon::Context);
+    EXPECT_FALSE(w.isVisible());
+    w.trayIcon()->activated(QSystemTrayIcon::Trigger);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_FALSE(w.trayIcon()->isVisible());
+
     // The parameters: a new limit, then the address box again.
     w.runCommand(Command::hostServer);
     EXPECT_EQ(boxText(), "请修改已有服务器的最多允许的玩家连线数（2-100）：");
@@ -247,6 +271,18 @@ TEST_F(WindowTest, AppendedLinesAreSpokenByTheGameWhenTheSettingIsOn) {
         w.setText("写入的文字", client::Caret::start);
         w.appendLine("吕布对着你大笑");
         EXPECT_EQ(fileText(dir_ / "speech.log"), on ? "吕布对着你大笑\n" : "");
+        window_.reset();
+    }
+}
+
+TEST_F(WindowTest, MusicVolumeSettingScalesTheGamesMusic) {
+    for (int percent : {100, 40, 0}) {
+        SCOPED_TRACE(percent);
+        std::ofstream(dir_ / "settings.ini", std::ios::trunc) << "[music]\nvolume=" << percent << "\n";
+        MainWindow& w = open();
+        ASSERT_EQ(w.sound().state(), MusicState::playing) << "the title music plays";
+        EXPECT_EQ(w.sound().leftVolume(), percent);
+        EXPECT_EQ(w.sound().rightVolume(), percent);
         window_.reset();
     }
 }
