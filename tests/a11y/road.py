@@ -115,6 +115,17 @@ def nickname_box_read():
     return any(("focus" in t or "state-changed:focused" in t) and "请先给自己取一个昵称" in (name or "")
                for t, role, name, now, _ in events)
 
+def general_walked_to():
+    lst = list_box()
+    if lst is None or not focused(lst): return False
+    chosen = [lst.getChildAtIndex(i) for i in range(1, lst.childCount)
+              if lst.getChildAtIndex(i).getState().contains(pyatspi.STATE_SELECTED)]
+    if not chosen: return False
+    told = any(t.startswith(("focus", "object:state-changed:focused", "object:active-descendant-changed",
+                             "object:selection-changed")) and (name == chosen[0].name or name == LIST_BOX)
+               for t, role, name, now, _ in events)
+    return told
+
 def generals_listed():
     lst = list_box()
     return lst is not None and lst.childCount >= 2 and all(lst.getChildAtIndex(i).name for i in range(lst.childCount))
@@ -133,6 +144,8 @@ steps = [
     ("连接服务器成功！ in the focused 显示编辑框", 20, connected_spoken,
      lambda: (time.sleep(0.5), key("ctrl+a"), type_text(f"127.0.0.1:{port}"), key("Return"))),
     ("the generals list exposes its items", 15, generals_listed, None),
+    ("Tab and Down walk the list: a general is selected and the screen reader is told", 15, general_walked_to,
+     lambda: (key("Tab"), time.sleep(0.3), key("Home"), key("Down"))),
 ]
 
 state = {"i": 0, "since": time.monotonic(), "failed": None, "acted": False}
