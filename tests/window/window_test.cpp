@@ -287,6 +287,49 @@ TEST_F(WindowTest, MusicVolumeSettingScalesTheGamesMusic) {
     }
 }
 
+TEST_F(WindowTest, TextBoxIsReadOnlyButItsCaretReviewsByCharacterWordAndLine) {
+    MainWindow& w = open();
+    w.enableText(true);
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.setText("first line of text\r\nsecond line", client::Caret::start);
+    w.focusText();
+    auto* box = qobject_cast<QTextEdit*>(w.textBox());
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isReadOnly());
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int line;
+        int position;  // -1: wherever the line's width puts it
+    } moves[] = {{Qt::Key_Right, Qt::NoModifier, 0, 1},
+                 {Qt::Key_Right, Qt::ControlModifier, 0, 6},
+                 {Qt::Key_Down, Qt::NoModifier, 1, -1},
+                 {Qt::Key_End, Qt::NoModifier, 1, 30},
+                 {Qt::Key_Home, Qt::NoModifier, 1, 19},
+                 {Qt::Key_Up, Qt::NoModifier, 0, 0}};
+    for (const auto& m : moves) {
+        QTest::keyClick(box, m.key, m.modifiers);
+        EXPECT_EQ(box->textCursor().blockNumber(), m.line) << m.key;
+        if (m.position >= 0) EXPECT_EQ(box->textCursor().position(), m.position) << m.key;
+    }
+    QTest::keyClick(box, Qt::Key_A);
+    EXPECT_EQ(box->toPlainText().toStdString(), "first line of text\nsecond line") << "nothing can be typed";
+}
+
+TEST_F(WindowTest, MusicItemCarriesItsTickAndItsShortcutTogglesIt) {
+    MainWindow& w = open();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QAction* pause = w.action(Command::musicPause);
+    EXPECT_FALSE(pause->isChecked());
+    QTest::keyClick(&w, Qt::Key_F9);
+    EXPECT_TRUE(pause->isChecked());
+    EXPECT_EQ(w.sound().state(), MusicState::paused);
+    QTest::keyClick(&w, Qt::Key_F9);
+    EXPECT_FALSE(pause->isChecked());
+}
+
 TEST_F(WindowTest, LastTextRepeatsAndTheHistoryWalksBack) {
     MainWindow& w = open();
     w.enableText(true);  // as the login leaves them
