@@ -1,0 +1,830 @@
+#include "app/main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QHostInfo>
+#include <QInputDialog>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPainter>
+#include <QPushButton>
+#include <QShortcut>
+#include <QSpinBox>
+#include <QSystemTrayIcon>
+#include <QUrl>
+
+#include <fstream>
+#include <sstream>
+
+#include "app/server_options.h"
+#include "client/menu.h"
+#include "data/game_info.h"
+#include "data/skill_tables.h"
+
+namespace sanguo {
+
+using client::Button;
+using client::Command;
+using client::Control;
+using client::Key;
+using client::KeyCode;
+using client::QuestionKind;
+
+namespace {
+
+QString q(const std::string& s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+
+// "\r\n" of the game's texts as the line breaks of a Qt text.
+QString lines(const std::string& s) {
+    QString t = q(s);
+    t.replace("\r\n", "\n");
+    return t;
+}
+
+// A Qt key as the game's key; KeyCode::other for the keys the game has no name for.
+Key toKey(const QKeyEvent* e) {
+    Key k;
+    const Qt::KeyboardModifiers m = e->modifiers();
+    k.ctrl = m & Qt::ControlModifier;
+    k.shift = m & Qt::ShiftModifier;
+    k.alt = m & Qt::AltModifier;
+    const int key = e->key();
+    switch (key) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter: k.code = KeyCode::enter; break;
+        case Qt::Key_Space: k.code = KeyCode::space; break;
+        case Qt::Key_Escape: k.code = KeyCode::escape; break;
+        case Qt::Key_Tab: k.code = KeyCode::tab; break;
+        case Qt::Key_Up: k.code = KeyCode::up; break;
+        case Qt::Key_Down: k.code = KeyCode::down; break;
+        case Qt::Key_Left: k.code = KeyCode::left; break;
+        case Qt::Key_Right: k.code = KeyCode::right; break;
+        case Qt::Key_PageUp: k.code = KeyCode::pageUp; break;
+        case Qt::Key_PageDown: k.code = KeyCode::pageDown; break;
+        case Qt::Key_Home: k.code = KeyCode::home; break;
+        case Qt::Key_End: k.code = KeyCode::end; break;
+        default:
+            if (key >= Qt::Key_0 && key <= Qt::Key_9) {
+                k.code = static_cast<KeyCode>(static_cast<int>(KeyCode::digit0) + (key - Qt::Key_0));
+            } else if (key >= Qt::Key_F1 && key <= Qt::Key_F12) {
+                k.code = static_cast<KeyCode>(static_cast<int>(KeyCode::f1) + (key - Qt::Key_F1));
+            } else if (key >= Qt::Key_A && key <= Qt::Key_Z) {
+                k.code = KeyCode::letter;
+                k.letter = static_cast<char>('A' + (key - Qt::Key_A));
+            }
+    }
+    return k;
+}
+
+std::string fileText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+bool flag(const std::optional<std::string>& v, bool fallback) {
+    if (!v) return fallback;
+    return *v == "1" || *v == "true" || *v == "yes" || *v == "on";
+}
+
+int number(const std::optional<std::string>& v, int fallback, int low, int high) {
+    if (!v) return fallback;
+    bool ok = false;
+    const int n = q(*v).trimmed().toInt(&ok);
+    return ok && n >= low && n <= high ? n : fallback;
+}
+
+constexpr const char* kDefaultCaption = "三国Zorv";
+
+// The link's events go to the session, then the menu follows its state.
+class WindowLinkEvents final : public LinkEvents {
+public:
+    WindowLinkEvents(client::GameClient& game, std::function<void()> after) : game_(game), after_(std::move(after)) {}
+    void onConnected() override {
+        game_.onConnected();
+        after_();
+    }
+    void onMessage(std::string_view m) override {
+        game_.onMessage(m);
+        after_();
+    }
+    void onClosed() override {
+        game_.onClosed();
+        after_();
+    }
+
+private:
+    client::GameClient& game_;
+    std::function<void()> after_;
+};
+
+}  // namespace
+
+QIcon gameIcon() {
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(178, 34, 34));
+    p.setPen(QPen(QColor(255, 215, 0), 2));
+    p.drawRoundedRect(QRectF(1, 1, 30, 30), 5, 5);
+    p.setPen(QPen(QColor(255, 250, 240), 3));
+    for (int y : {9, 16}) p.drawLine(QPointF(9, y), QPointF(23, y));
+    p.drawLine(QPointF(6, 24), QPointF(26, 24));
+    p.end();
+    return QIcon(pixmap);
+}
+
+WindowSettings WindowSettings::read(const std::filesystem::path& settingsFile) {
+    const std::string text = fileText(settingsFile);
+    WindowSettings s;
+    s.speakAppendedLines = flag(iniValue(text, "speech", "appended"), s.speakAppendedLines);
+    s.speakEveryText = flag(iniValue(text, "speech", "everything"), s.speakEveryText);
+    s.musicVolume = number(iniValue(text, "music", "volume"), s.musicVolume, 0, 100);
+    s.hostPort = number(iniValue(text, "host", "port"), s.hostPort, 0, 65535);  // 0: any free port
+    s.httpTimeLimitMs = number(iniValue(text, "host", "httpTimeLimitMs"), s.httpTimeLimitMs, 100, 60000);
+    if (auto v = iniValue(text, "host", "addressPage")) s.publicAddressPage = *v;
+    if (auto v = iniValue(text, "host", "lookupPage")) s.ipLookupPage = *v;
+    if (auto v = iniValue(text, "host", "backupPassword"); v && !v->empty()) s.backupPassword = *v;
+    return s;
+}
+
+// ------------------------------------------------------------------ controls
+
+GameTextBox::GameTextBox(MainWindow& window) : window_(window) {
+    setObjectName(QStringLiteral("显示编辑框"));
+    setAccessibleName(QStringLiteral("显示编辑框"));
+    setReadOnly(true);
+    setAcceptRichText(false);
+    // Read only, yet the caret moves so a player can review a text.
+    setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+    setTabChangesFocus(true);
+}
+
+bool GameTextBox::event(QEvent* e) {
+    // A key of the menu (Ctrl+C, F1 …) is the menu's, not the text box's copy.
+    if (e->type() == QEvent::ShortcutOverride &&
+        MainWindow::isMenuShortcut(toKey(static_cast<QKeyEvent*>(e)))) {
+        e->ignore();
+        return true;
+    }
+    return QTextEdit::event(e);
+}
+
+void GameTextBox::keyPressEvent(QKeyEvent* e) {
+    const Key k = toKey(e);
+    const bool review = (k.code == KeyCode::left || k.code == KeyCode::right || k.code == KeyCode::up ||
+                         k.code == KeyCode::down || ((k.code == KeyCode::home || k.code == KeyCode::end) && !k.ctrl)) &&
+                        !k.alt;
+    if (review || e->matches(QKeySequence::SelectAll)) {
+        QTextEdit::keyPressEvent(e);
+        return;
+    }
+    if (k.code == KeyCode::tab) {
+        QTextEdit::keyPressEvent(e);
+        return;
+    }
+    window_.controlKey(Control::text, k);
+}
+
+GameListBox::GameListBox(MainWindow& window) : window_(window) {
+    setObjectName(QStringLiteral("选择列表框"));
+    setAccessibleName(QStringLiteral("选择列表框"));
+    setSelectionMode(QAbstractItemView::SingleSelection);
+}
+
+bool GameListBox::event(QEvent* e) {
+    if (e->type() == QEvent::ShortcutOverride &&
+        MainWindow::isMenuShortcut(toKey(static_cast<QKeyEvent*>(e)))) {
+        e->ignore();
+        return true;
+    }
+    return QListWidget::event(e);
+}
+
+void GameListBox::keyPressEvent(QKeyEvent* e) {
+    const Key k = toKey(e);
+    const bool walk = (k.code == KeyCode::up || k.code == KeyCode::down || k.code == KeyCode::home ||
+                       k.code == KeyCode::end || k.code == KeyCode::pageUp || k.code == KeyCode::pageDown) &&
+                      !k.ctrl && !k.alt;
+    if (walk || k.code == KeyCode::tab) {
+        QListWidget::keyPressEvent(e);
+        return;
+    }
+    window_.controlKey(Control::list, k);
+}
+
+// ------------------------------------------------------------------ window
+
+MainWindow::MainWindow(WindowOptions options)
+    : options_(std::move(options)),
+      settings_(WindowSettings::read(options_.configDir / "settings.ini")),
+      iniSettings_(options_.configDir) {
+    setWindowTitle(QString::fromUtf8(kDefaultCaption));
+    speech_ = &speechDispatcher_;
+    if (options_.speechLog) {
+        speechLog_ = std::make_unique<SpeechLog>(speechDispatcher_, *options_.speechLog);
+        speech_ = speechLog_.get();
+    }
+    sound_ = std::make_unique<SdlSound>();
+    music_ = std::make_unique<ScaledMusic>(*sound_, settings_.musicVolume);
+    clock_ = std::make_unique<ClientClock>([this] {
+        if (game_) {
+            game_->onTick();
+            afterEvent();
+        }
+    });
+    QtSystem::Hooks hooks;
+    hooks.setClipboard = [](const std::string& text) { QGuiApplication::clipboard()->setText(q(text)); };
+    hooks.openAddress = [](const std::string& address) {
+        // A relative address is a file of the game (the help page) beside the program.
+        if (address.find(':') == std::string::npos) {
+            for (const QString& dir : {QCoreApplication::applicationDirPath(), QDir::currentPath(),
+                                       QString::fromStdString(findAssetsDirectory().string()) + "/.."}) {
+                const QFileInfo file(QDir(dir), q(address));
+                if (file.exists()) {
+                    QDesktopServices::openUrl(QUrl::fromLocalFile(file.absoluteFilePath()));
+                    return;
+                }
+            }
+        }
+        QDesktopServices::openUrl(QUrl(q(address)));
+    };
+    hooks.httpPage = [this](int id, bool ok, std::string_view bytes) {
+        if (game_) {
+            game_->onHttpPage(id, ok, bytes);
+            afterEvent();
+        }
+    };
+    system_ = std::make_unique<QtSystem>(std::move(hooks), options_.identity);
+    web_ = new QNetworkAccessManager(this);
+
+    buildControls();
+    game_ = std::make_unique<client::GameClient>(client::ClientPorts{
+        *this, *this, link_, *clock_, iniSettings_, *system_, *sound_, *music_, random_});
+    linkEvents_ = std::make_unique<WindowLinkEvents>(*game_, [this] { afterEvent(); });
+    link_.setEvents(linkEvents_.get());
+    buildMenu();
+
+    // The player's keys for a text missed: F5 repeats it, F6 and F7 walk the last 100.
+    auto shortcut = [this](int key, std::function<void()> run) {
+        auto* s = new QShortcut(QKeySequence(key), this);
+        s->setContext(Qt::WindowShortcut);
+        QObject::connect(s, &QShortcut::activated, this, std::move(run));
+    };
+    shortcut(Qt::Key_F5, [this] { repeatLastText(); });
+    shortcut(Qt::Key_F6, [this] { walkHistory(-1); });
+    shortcut(Qt::Key_F7, [this] { walkHistory(+1); });
+    shortcut(Qt::Key_F8, [this] {
+        settings_.speakEveryText = !settings_.speakEveryText;
+        iniSettings_.write("speech", "everything", settings_.speakEveryText ? "1" : "0");
+        const std::string said = settings_.speakEveryText ? "游戏自己朗读每段文字：开。" : "游戏自己朗读每段文字：关。";
+        setText(said, client::Caret::start);
+        focusText();
+        speechDispatcher_.say(said);
+    });
+}
+
+MainWindow::~MainWindow() {
+    link_.setEvents(nullptr);
+    if (listener_) listener_->setEvents(nullptr);
+    if (clock_) clock_->setPeriod(0);
+    if (serverClock_) serverClock_->setPeriod(0);
+    soundTables_.release(*sound_);
+}
+
+void MainWindow::buildControls() {
+    auto* centre = new QWidget(this);
+    centre->setFixedSize(800, 500);
+    inputBox_ = new QLineEdit(centre);
+    inputBox_->setObjectName(QStringLiteral("输入编辑框"));
+    inputBox_->setAccessibleName(QStringLiteral("输入编辑框"));
+    inputBox_->setGeometry(50, 50, 700, 20);
+    text_ = new GameTextBox(*this);
+    text_->setParent(centre);
+    text_->setGeometry(50, 98, 700, 100);
+    moveList_ = new QListWidget(centre);
+    moveList_->setObjectName(QStringLiteral("移动列表框"));
+    moveList_->setAccessibleName(QStringLiteral("移动列表框"));
+    moveList_->setGeometry(50, 225, 700, 25);
+    list_ = new GameListBox(*this);
+    list_->setParent(centre);
+    list_->setGeometry(50, 275, 700, 150);
+    setCentralWidget(centre);
+    setTabOrder(text_, list_);
+    move(50, 50);
+    QObject::connect(list_, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (settings_.speakEveryText && row >= 0 && list_->hasFocus()) speak(list_->item(row)->text().toStdString());
+    });
+}
+
+void MainWindow::buildMenu() {
+    const auto table = client::menuTable();
+    std::vector<QMenu*> parents;  // the open menu at each depth
+    for (const client::MenuEntry& e : table) {
+        const QString caption = q(std::string(e.caption));
+        parents.resize(static_cast<std::size_t>(e.depth));
+        if (!e.command) {
+            QMenu* menu = e.depth == 0 ? menuBar()->addMenu(caption) : parents.back()->addMenu(caption);
+            QObject::connect(menu, &QMenu::aboutToShow, this, [this] { refreshMenu(); });
+            parents.push_back(menu);
+            continue;
+        }
+        QAction* a = parents.back()->addAction(caption);
+        if (!e.shortcut.text.empty()) a->setShortcut(QKeySequence(q(std::string(e.shortcut.text))));
+        a->setShortcutContext(Qt::WindowShortcut);
+        a->setCheckable(*e.command == Command::musicPause);
+        const Command command = *e.command;
+        QObject::connect(a, &QAction::triggered, this, [this, command] { runCommand(command); });
+        actions_[command] = a;
+    }
+    refreshMenu();
+}
+
+QAction* MainWindow::action(Command command) const {
+    const auto it = actions_.find(command);
+    return it == actions_.end() ? nullptr : it->second;
+}
+
+void MainWindow::refreshMenu() {
+    if (!game_) return;
+    for (auto& [command, a] : actions_) {
+        const client::MenuItemState s = game_->menuState(command);
+        a->setText(q(s.caption));
+        a->setEnabled(s.enabled);
+        a->setVisible(s.visible);
+        if (a->isCheckable()) a->setChecked(s.ticked);
+    }
+}
+
+void MainWindow::afterEvent() { refreshMenu(); }
+
+bool MainWindow::isMenuShortcut(const Key& key) { return client::commandForShortcut(key).has_value(); }
+
+void MainWindow::speak(const std::string& text) {
+    std::string plain = text;
+    for (std::size_t at; (at = plain.find("\r\n")) != std::string::npos;) plain.replace(at, 2, "\n");
+    speech_->say(plain);
+}
+
+// ------------------------------------------------------------------ start-up
+
+void MainWindow::start() {
+    setWindowIcon(gameIcon());
+    game_->onStart();  // title music, both controls disabled, the last server address
+    inputBox_->setEnabled(false);
+    moveList_->setEnabled(false);
+    setWindowTitle(q(windowCaption(makeGameInfo())));
+    show();
+    afterEvent();
+    if (!options_.welcome) {
+        loadTablesAndSounds();
+        return;
+    }
+    client::Question welcome;
+    welcome.kind = QuestionKind::messageOk;
+    welcome.title = "欢迎";
+    welcome.text = "欢迎进入" + std::string(kGameTitle) + "！回车后加载游戏，等候几秒后进入游戏！";
+    askOwn(welcome, [this](const client::Answer&) { loadTablesAndSounds(); });
+}
+
+void MainWindow::loadTablesAndSounds() {
+    skillTable_ = buildSkillTable();
+    specialSkillTable_ = buildSpecialSkillTable();
+    soundTables_.load(*sound_, skillTable_, specialSkillTable_);
+    sound_->playSound("ok");
+    ready_done_ = true;
+    if (ready_) ready_();
+}
+
+// ------------------------------------------------------------------ Display
+
+void MainWindow::setText(const std::string& text, client::Caret caret) {
+    text_->setPlainText(lines(text));
+    QTextCursor c = text_->textCursor();
+    c.movePosition(caret == client::Caret::end ? QTextCursor::End : QTextCursor::Start);
+    text_->setTextCursor(c);
+    lastText_ = text;
+    history_.push_back(text);
+    if (history_.size() > 100) history_.erase(history_.begin());
+    historyAt_ = -1;
+    if (settings_.speakEveryText) speak(text);
+}
+
+void MainWindow::appendLine(const std::string& line) {
+    text_->append(lines(line));
+    QTextCursor c = text_->textCursor();
+    c.movePosition(QTextCursor::End);
+    text_->setTextCursor(c);
+    // The focus stays where it is, so no screen reader speaks it: the game does.
+    if (settings_.speakAppendedLines || settings_.speakEveryText) speak(line);
+}
+
+void MainWindow::setList(const std::string& header, const std::vector<client::ListItem>& items) {
+    list_->clear();
+    list_->addItem(q(header));
+    for (const client::ListItem& item : items) {
+        auto* row = new QListWidgetItem(q(item.text), list_);
+        row->setData(Qt::UserRole, item.value);
+    }
+    listItems_ = items;
+    list_->setCurrentRow(-1);
+}
+
+void MainWindow::clearList() {
+    list_->clear();
+    listItems_.clear();
+}
+
+void MainWindow::selectItem(int index) {
+    if (index < 0 || index >= list_->count()) {
+        list_->setCurrentRow(-1);
+        return;
+    }
+    list_->setCurrentRow(index);
+}
+
+int MainWindow::selectedIndex() const { return list_->currentRow(); }
+
+void MainWindow::enableText(bool enabled) { text_->setEnabled(enabled); }
+void MainWindow::enableList(bool enabled) { list_->setEnabled(enabled); }
+
+void MainWindow::focusText() {
+    text_->setFocus(Qt::OtherFocusReason);
+    activateWindow();
+}
+
+void MainWindow::focusList() {
+    list_->setFocus(Qt::OtherFocusReason);
+    activateWindow();
+}
+
+void MainWindow::repeatLastText() {
+    if (lastText_.empty()) {
+        sound_->playSound("ban");
+        return;
+    }
+    const std::string text = lastText_;
+    historyAt_ = -1;
+    text_->setPlainText(lines(text));
+    text_->moveCursor(QTextCursor::Start);
+    focusText();
+    speak(text);
+}
+
+void MainWindow::walkHistory(int step) {
+    if (history_.empty()) {
+        sound_->playSound("ban");
+        return;
+    }
+    const int last = static_cast<int>(history_.size()) - 1;
+    int at = historyAt_ < 0 ? last : historyAt_;
+    at += step;
+    if (at < 0 || at > last) {
+        sound_->playSound("ban");
+        return;
+    }
+    historyAt_ = at;
+    const std::string text = "第" + std::to_string(at + 1) + "条，共" + std::to_string(last + 1) + "条：\r\n" +
+                             history_[static_cast<std::size_t>(at)];
+    text_->setPlainText(lines(text));
+    text_->moveCursor(QTextCursor::Start);
+    focusText();
+    if (settings_.speakEveryText) speak(text);
+}
+
+// ------------------------------------------------------------------ keys and commands
+
+void MainWindow::controlKey(Control control, const Key& key) {
+    if (hosting()) {
+        hostKey(control, key);
+    } else if (game_) {
+        game_->onKey(control, key);
+    }
+    afterEvent();
+}
+
+void MainWindow::runCommand(Command command) {
+    if (!game_) return;
+    if (!game_->menuState(command).enabled) return;
+    if (!game_->onCommand(command)) {
+        switch (command) {
+            case Command::hostServer: hostCommand(); break;
+            case Command::exitGame: quitNow(); break;
+            case Command::news:
+                if (hosting()) showHostNews();
+                break;
+            default: break;
+        }
+    }
+    afterEvent();
+}
+
+// ------------------------------------------------------------------ Dialogs
+
+void MainWindow::ask(const client::Question& question) {
+    questions_.push_back(question);
+    if (!dialog_) showNextQuestion();
+}
+
+int MainWindow::askOwn(client::Question question, std::function<void(const client::Answer&)> onAnswer) {
+    question.id = nextOwnQuestion_++;
+    ownQuestions_[question.id] = std::move(onAnswer);
+    ask(question);
+    return question.id;
+}
+
+void MainWindow::showNextQuestion() {
+    if (questions_.empty() || dialog_) return;
+    const client::Question question = questions_.front();
+    const QString title = q(question.title.empty() ? std::string(kDefaultCaption) : question.title);
+    const QString text = lines(question.text);
+    const bool input = question.kind == QuestionKind::inputText || question.kind == QuestionKind::inputMasked ||
+                       question.kind == QuestionKind::inputInteger;
+    if (input) {
+        auto* box = new QInputDialog(this);
+        box->setWindowTitle(title);
+        box->setLabelText(text);
+        box->setOkButtonText(QStringLiteral("确定"));
+        box->setCancelButtonText(QStringLiteral("取消"));
+        if (question.kind == QuestionKind::inputInteger) {
+            box->setInputMode(QInputDialog::IntInput);
+            box->setIntRange(-999999999, 999999999);
+            box->setIntValue(q(question.initial).toInt());
+        } else {
+            box->setInputMode(QInputDialog::TextInput);
+            box->setTextValue(q(question.initial));
+            if (question.kind == QuestionKind::inputMasked) box->setTextEchoMode(QLineEdit::Password);
+        }
+        QObject::connect(box, &QDialog::finished, this, [this, box, question](int result) {
+            client::Answer a;
+            a.id = question.id;
+            a.button = result == QDialog::Accepted ? Button::ok : Button::cancel;
+            if (result == QDialog::Accepted) {
+                a.text = question.kind == QuestionKind::inputInteger ? std::to_string(box->intValue())
+                                                                     : box->textValue().toStdString();
+            }
+            answered(a);
+        });
+        dialog_ = box;
+    } else {
+        auto* box = new QMessageBox(this);
+        box->setWindowTitle(title);
+        box->setText(text);
+        box->setIcon(QMessageBox::Information);
+        switch (question.kind) {
+            case QuestionKind::messageOkCancel:
+                box->setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+                box->button(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
+                box->setEscapeButton(QMessageBox::Cancel);
+                break;
+            case QuestionKind::messageYesNoCancel:
+                box->setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+                box->button(QMessageBox::Yes)->setText(QStringLiteral("是(&Y)"));
+                box->button(QMessageBox::No)->setText(QStringLiteral("否(&N)"));
+                box->button(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
+                box->setEscapeButton(QMessageBox::Cancel);
+                break;
+            default:
+                box->setStandardButtons(QMessageBox::Ok);
+                box->setEscapeButton(QMessageBox::Ok);
+                break;
+        }
+        if (QAbstractButton* ok = box->button(QMessageBox::Ok)) ok->setText(QStringLiteral("确定"));
+        QObject::connect(box, &QDialog::finished, this, [this, box, question](int) {
+            client::Answer a;
+            a.id = question.id;
+            switch (box->standardButton(box->clickedButton())) {
+                case QMessageBox::Ok: a.button = Button::ok; break;
+                case QMessageBox::Yes: a.button = Button::yes; break;
+                case QMessageBox::No: a.button = Button::no; break;
+                default: a.button = question.kind == QuestionKind::messageOk ? Button::ok : Button::cancel;
+            }
+            answered(a);
+        });
+        dialog_ = box;
+    }
+    dialog_->setObjectName(QStringLiteral("问答框"));
+    dialog_->setAccessibleName(title);
+    dialog_->setAccessibleDescription(text);
+    dialog_->setAttribute(Qt::WA_DeleteOnClose);
+    dialog_->setWindowModality(Qt::WindowModal);
+    dialog_->open();  // modal to the window, no nested event loop
+    // The field that takes the focus carries the prompt, so it is read as the box opens.
+    for (QWidget* field : dialog_->findChildren<QWidget*>()) {
+        if (qobject_cast<QLineEdit*>(field) || qobject_cast<QAbstractSpinBox*>(field)) field->setAccessibleName(text);
+    }
+    if (settings_.speakEveryText) speak(question.title + "\n" + question.text);
+}
+
+void MainWindow::answered(const client::Answer& answer) {
+    if (!questions_.empty() && questions_.front().id == answer.id) questions_.pop_front();
+    dialog_ = nullptr;
+    const auto own = ownQuestions_.find(answer.id);
+    if (own != ownQuestions_.end()) {
+        auto handler = std::move(own->second);
+        ownQuestions_.erase(own);
+        handler(answer);
+    } else if (game_) {
+        game_->onAnswer(answer);
+    }
+    afterEvent();
+    if (!dialog_ && !quitting_) showNextQuestion();
+}
+
+// ------------------------------------------------------------------ the host
+
+void MainWindow::hostCommand() {
+    if (lookingUp_) {
+        sound_->playSound("busy");
+        return;
+    }
+    if (!hosting()) {
+        askPlayerLimit(std::nullopt);
+        return;
+    }
+    askPlayerLimit(server_->state().serverInfo.maxPlayers);
+}
+
+void MainWindow::askPlayerLimit(std::optional<int> current) {
+    askOwn(host::playerLimitQuestion(0, current), [this, current](const client::Answer& a) {
+        const std::optional<int> limit = a.button == Button::ok ? host::readPlayerLimit(a.text) : std::nullopt;
+        if (!limit) {
+            askPlayerLimit(current);  // the box comes back until its rule is met
+            return;
+        }
+        if (current) {
+            server_->setMaxPlayers(*limit);
+            showAddressBox();
+        } else {
+            lookUpAddress(*limit);
+        }
+    });
+}
+
+void MainWindow::lookUpAddress(int limit) {
+    lookingUp_ = true;
+    QNetworkRequest request{QUrl(q(settings_.publicAddressPage))};
+    request.setTransferTimeout(settings_.httpTimeLimitMs);
+    QNetworkReply* reply = web_->get(request);
+    QObject::connect(reply, &QNetworkReply::finished, this, [this, reply, limit] {
+        reply->deleteLater();
+        std::string address;
+        if (reply->error() == QNetworkReply::NoError) {
+            const QByteArray page = reply->readAll();
+            address = host::publicAddressFromPage(std::string_view(page.constData(), static_cast<size_t>(page.size())));
+        }
+        // Without the public address the players of this network can still come.
+        if (address.empty()) address = firstOwnAddress().toStdString();
+        lookingUp_ = false;
+        startHosting(limit, address);
+        afterEvent();
+    });
+}
+
+void MainWindow::startHosting(int limit, std::string address) {
+    listener_ = std::make_unique<TcpListener>();
+    server_ = std::make_unique<BattlefieldServer>(*listener_, random_, log_, buildGeneralRoster());
+    serverEvents_ = std::make_unique<ForwardConnectionEvents<BattlefieldServer>>(*server_);
+    listener_->setEvents(serverEvents_.get());
+    const bool listening = listener_->listen(static_cast<quint16>(settings_.hostPort));
+    if (!listening) {
+        log_.line("cannot listen on port " + std::to_string(settings_.hostPort) + ": " +
+                  listener_->errorText().toStdString());
+    }
+    server_->startHosting(limit, address, QHostInfo::localHostName().toStdString());
+    system_->setClipboard(address);
+    game_->startedHosting();
+    showAddressBox();
+    std::string text = host::hostingStartedText(address);
+    if (!listening) text += "\r\n注意：端口" + std::to_string(settings_.hostPort) + "已被占用，玩家现在连不上本服务器。";
+    setText(text, client::Caret::start);
+    setList(host::noticeListHeader(), host::noticeListItems());
+    enableList(true);
+    selectItem(0);
+    enableText(true);
+    focusText();
+    serverClock_ = std::make_unique<GameClock>([this] {
+        server_->timerTick();
+        if (const std::string wrong = server_->checkInvariants(); !wrong.empty()) log_.line(wrong);
+    });
+    serverClock_->setPeriod(1000);
+    files_ = std::make_unique<DirectoryFileStore>(options_.configDir);
+    backup_ = std::make_unique<BackupFile>(*files_, BackupSettings{"serverlog.ini", settings_.backupPassword, 60});
+    restoreServer(server_->state(), *backup_, log_);
+    server_->setBackupHandler([this](ServerState& state) { backupServer(state, *backup_, log_); }, 60);
+}
+
+void MainWindow::showAddressBox() {
+    const std::string address = server_->state().serverInfo.address;
+    system_->setClipboard(address);
+    askOwn(host::addressQuestion(0, address), [this](const client::Answer& a) {
+        if (a.button == Button::cancel) system_->openAddress(settings_.ipLookupPage);
+    });
+}
+
+void MainWindow::hostKey(Control control, const Key& key) {
+    const bool plain = !key.ctrl && !key.alt && !key.shift;
+    if (control == Control::text) {
+        if (key.code == KeyCode::escape && plain) return hideToTray();
+        const bool news = ((key.code == KeyCode::pageUp || key.code == KeyCode::pageDown) && plain) ||
+                          ((key.code == KeyCode::home || key.code == KeyCode::end) && key.ctrl && !key.alt);
+        if (news) return showHostNews();
+        return;
+    }
+    if (key.code == KeyCode::enter && plain) {
+        const int row = list_->currentRow();
+        if (row < 1) return;
+        const NoticeOutcome outcome = server_->broadcastNotice(list_->item(row)->data(Qt::UserRole).toInt());
+        if (outcome.kind == NoticeOutcome::Busy) {
+            sound_->playSound("busy");
+        } else if (outcome.kind == NoticeOutcome::Refused) {
+            setText(outcome.text, client::Caret::start);
+            focusText();
+            sound_->playSound("ban");
+        }
+    }
+}
+
+void MainWindow::showHostNews() {
+    setText(host::hostNewsText(server_->state()), client::Caret::end);
+    focusText();
+    sound_->playSound("check");
+}
+
+void MainWindow::hideToTray() {
+    if (!tray_) {
+        tray_ = new QSystemTrayIcon(gameIcon(), this);
+        QObject::connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
+            if (why == QSystemTrayIcon::Trigger || why == QSystemTrayIcon::DoubleClick) restoreFromTray();
+        });
+    }
+    tray_->setToolTip(q(host::trayTip()));
+    tray_->show();
+    hide();
+}
+
+void MainWindow::restoreFromTray() {
+    showNormal();
+    raise();
+    activateWindow();
+    focusText();
+    if (tray_) tray_->hide();
+}
+
+// ------------------------------------------------------------------ closing
+
+void MainWindow::closeEvent(QCloseEvent* e) {
+    if (quitting_) {
+        e->accept();
+        return;
+    }
+    e->ignore();
+    if (!closingAsked_) askToClose();
+}
+
+void MainWindow::askToClose() {
+    closingAsked_ = true;
+    closeStep(host::closeRequested(0));
+}
+
+void MainWindow::closeStep(const host::CloseStep& step) {
+    switch (step.action) {
+        case host::CloseAction::ask:
+            askOwn(step.question, [this, first = step.question.kind == QuestionKind::messageOkCancel](
+                                      const client::Answer& a) {
+                closeStep(first ? host::exitAnswered(a.button, hosting(), 0) : host::destroyAnswered(a.button));
+            });
+            return;
+        case host::CloseAction::stay: closingAsked_ = false; return;
+        case host::CloseAction::closeAndEmptyBackup:
+            if (backup_) {
+                clearBackup(*backup_);
+            } else {
+                std::ofstream(backupPath(), std::ios::trunc);
+            }
+            quitNow();
+            return;
+        case host::CloseAction::close: quitNow(); return;
+    }
+}
+
+void MainWindow::quitNow() {
+    quitting_ = true;
+    if (dialog_) dialog_->close();
+    if (tray_) tray_->hide();
+    link_.flush(500);
+    close();
+}
+
+}  // namespace sanguo

@@ -1,0 +1,244 @@
+#pragma once
+// The desktop program's one window: 显示编辑框 and 选择列表框 with the two
+// controls that stay disabled, the menu bar built from the core's menu table,
+// real Qt message and input boxes opened without a nested event loop, the
+// tray icon, the host's battlefield and the closing questions. It maps keys,
+// menu commands and answers to GameClient and BattlefieldServer and the
+// ports to widgets; every rule stays in the core.
+
+#include <QDialog>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QPointer>
+#include <QTextEdit>
+
+#include <deque>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "audio/sound_tables.h"
+#include "client/client_ports.h"
+#include "client/game_client.h"
+#include "platform/client_clock.h"
+#include "platform/clock_random.h"
+#include "platform/directory_file_store.h"
+#include "platform/game_clock.h"
+#include "platform/ini_settings.h"
+#include "platform/qt_system.h"
+#include "platform/scaled_music.h"
+#include "platform/sdl_sound.h"
+#include "platform/speech.h"
+#include "platform/stderr_log.h"
+#include "platform/tcp_link.h"
+#include "platform/tcp_listener.h"
+#include "server/backup.h"
+#include "server/battlefield_server.h"
+#include "server/host_window.h"
+
+class QAction;
+class QLineEdit;
+class QNetworkAccessManager;
+class QSystemTrayIcon;
+
+namespace sanguo {
+
+class MainWindow;
+
+// 显示编辑框: read only, but the caret walks it by character, word and line.
+class GameTextBox final : public QTextEdit {
+public:
+    explicit GameTextBox(MainWindow& window);
+
+protected:
+    bool event(QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    MainWindow& window_;
+};
+
+// 选择列表框: the arrows walk it; Enter, Space, Esc and Ctrl+digits are the game's.
+class GameListBox final : public QListWidget {
+public:
+    explicit GameListBox(MainWindow& window);
+
+protected:
+    bool event(QEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    MainWindow& window_;
+};
+
+// What the window reads from settings.ini beside config.ini.
+struct WindowSettings {
+    bool speakAppendedLines = true;  // [speech] appended
+    bool speakEveryText = false;     // [speech] everything
+    int musicVolume = 100;           // [music] volume: percent of the game's own music volume
+    int hostPort = 19820;            // [host] port
+    // [host] addressPage: a page that answers with the caller's public address between single quotes.
+    std::string publicAddressPage = "https://velmora.example.org/ip.php";
+    // [host] lookupPage: the IP-lookup page offered by the address box's Cancel.
+    std::string ipLookupPage = "https://www.ipcn.example.org/";
+    std::string backupPassword = kDefaultBackupPassword;  // [host] backupPassword
+    int httpTimeLimitMs = 5000;                           // [host] httpTimeLimitMs
+
+    static WindowSettings read(const std::filesystem::path& settingsFile);
+};
+
+struct WindowOptions {
+    std::filesystem::path configDir;
+    std::optional<std::string> identity;    // replaces the disk identity (tests)
+    std::optional<std::string> speechLog;   // every spoken text also goes to this file (tests)
+    bool welcome = true;                    // false: no welcome box (tests of the window)
+};
+
+class MainWindow final : public QMainWindow, public client::Display, public client::Dialogs {
+public:
+    explicit MainWindow(WindowOptions options);
+    ~MainWindow() override;
+
+    // The start-up sequence: icon, title music, the controls disabled, the
+    // welcome box; when it is closed, the tables and the sounds; then "ok".
+    void start();
+    // Called once the window is ready for the player (after the welcome box).
+    void setReadyHandler(std::function<void()> ready) { ready_ = std::move(ready); }
+
+    // ---- Display
+    void setText(const std::string& text, client::Caret caret) override;
+    void appendLine(const std::string& line) override;
+    void setList(const std::string& header, const std::vector<client::ListItem>& items) override;
+    void clearList() override;
+    void selectItem(int index) override;
+    int selectedIndex() const override;
+    void enableText(bool enabled) override;
+    void enableList(bool enabled) override;
+    void focusText() override;
+    void focusList() override;
+
+    // ---- Dialogs
+    void ask(const client::Question& question) override;
+
+    // ---- keys of the two controls (GameTextBox, GameListBox)
+    void controlKey(client::Control control, const client::Key& key);
+    // True when the key is a shortcut of the menu (it is then the menu's).
+    static bool isMenuShortcut(const client::Key& key);
+
+    // ---- commands
+    void runCommand(client::Command command);
+    // Repeats the last text written to 显示编辑框.
+    void repeatLastText();
+    // Walks the last 100 texts: -1 older, +1 newer.
+    void walkHistory(int step);
+
+    // ---- state, for the tests and the bench
+    client::GameClient* game() { return game_.get(); }
+    BattlefieldServer* server() { return server_.get(); }
+    bool hosting() const { return server_ && server_->state().hosting(); }
+    bool ready() const { return ready_done_; }
+    QDialog* openDialog() const { return dialog_; }
+    QAction* action(client::Command command) const;
+    QSystemTrayIcon* trayIcon() const { return tray_; }
+    const SdlSound& sound() const { return *sound_; }
+    std::filesystem::path backupPath() const { return options_.configDir / "serverlog.ini"; }
+    const std::vector<std::string>& history() const { return history_; }
+    int listeningPort() const { return listener_ ? listener_->port() : 0; }
+    QString text() const { return text_->toPlainText(); }
+    QWidget* textBox() const { return text_; }
+    QWidget* listBox() const { return list_; }
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void buildControls();
+    void buildMenu();
+    void refreshMenu();
+    void afterEvent();
+    void loadTablesAndSounds();
+    void speak(const std::string& text);
+
+    void showNextQuestion();
+    void answered(const client::Answer& answer);
+    int askOwn(client::Question question, std::function<void(const client::Answer&)> onAnswer);
+
+    // the host
+    void hostCommand();
+    void askPlayerLimit(std::optional<int> current);
+    void lookUpAddress(int limit);
+    void startHosting(int limit, std::string address);
+    void showAddressBox();
+    void hostKey(client::Control control, const client::Key& key);
+    void showHostNews();
+    void hideToTray();
+    void restoreFromTray();
+
+    void askToClose();
+    void closeStep(const host::CloseStep& step);
+    void quitNow();
+
+    WindowOptions options_;
+    WindowSettings settings_;
+    std::function<void()> ready_;
+    bool ready_done_ = false;
+
+    // widgets
+    GameTextBox* text_ = nullptr;
+    GameListBox* list_ = nullptr;
+    QLineEdit* inputBox_ = nullptr;     // 输入编辑框, disabled for good
+    QListWidget* moveList_ = nullptr;   // 移动列表框, disabled for good
+    std::map<client::Command, QAction*> actions_;
+    QSystemTrayIcon* tray_ = nullptr;
+
+    // ports
+    std::unique_ptr<SdlSound> sound_;
+    std::unique_ptr<ScaledMusic> music_;
+    IniSettings iniSettings_;
+    TcpLink link_;
+    ClockRandom random_;
+    std::unique_ptr<ClientClock> clock_;
+    std::unique_ptr<QtSystem> system_;
+    SpeechDispatcher speechDispatcher_;
+    std::unique_ptr<SpeechLog> speechLog_;
+    Speech* speech_ = nullptr;
+    std::unique_ptr<client::GameClient> game_;
+    std::unique_ptr<LinkEvents> linkEvents_;
+    SoundTables soundTables_;
+    std::vector<GameObject> skillTable_;
+    std::vector<GameObject> specialSkillTable_;
+
+    // questions: shown one after another, answered later
+    std::deque<client::Question> questions_;
+    QPointer<QDialog> dialog_;
+    std::map<int, std::function<void(const client::Answer&)>> ownQuestions_;
+    int nextOwnQuestion_ = 1 << 24;
+    bool closingAsked_ = false;
+    bool quitting_ = false;
+
+    // texts written to 显示编辑框
+    std::vector<std::string> history_;
+    int historyAt_ = -1;  // -1: not walking
+    std::string lastText_;
+    std::vector<client::ListItem> listItems_;
+
+    // the host's battlefield
+    StderrLog log_;
+    std::unique_ptr<TcpListener> listener_;
+    std::unique_ptr<BattlefieldServer> server_;
+    std::unique_ptr<ForwardConnectionEvents<BattlefieldServer>> serverEvents_;
+    std::unique_ptr<DirectoryFileStore> files_;
+    std::unique_ptr<BackupFile> backup_;
+    std::unique_ptr<GameClock> serverClock_;
+    QNetworkAccessManager* web_ = nullptr;
+    bool lookingUp_ = false;
+};
+
+// The program's own 32 × 32 icon: a red seal with the character 三.
+QIcon gameIcon();
+
+}  // namespace sanguo

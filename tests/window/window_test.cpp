@@ -1,0 +1,367 @@
+// The window as a player drives it: real boxes answered by their buttons, keys
+// sent to the controls, a real battlefield on a free loopback port.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSystemTrayIcon>
+#include <QTest>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+
+#include "app/main_window.h"
+#include "client/menu.h"
+#include "platform/stderr_log.h"
+
+namespace sanguo {
+namespace {
+
+using client::Command;
+
+constexpr int kWaitMs = 10000;
+
+// Runs the event loop until the condition holds; false after the time limit.
+bool waitFor(const std::function<bool()>& done, int limitMs = kWaitMs) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > limitMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+std::string fileText(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("sanguo-window-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        // Any free port for the host; the address page answers at once with nothing.
+        std::ofstream(dir_ / "settings.ini") << "[host]\nport=0\naddressPage=http://127.0.0.1:1/\nhttpTimeLimitMs=2000\n";
+    }
+    void TearDown() override {
+        window_.reset();
+        std::filesystem::remove_all(dir_);
+    }
+
+    MainWindow& open(bool speakAppended = true) {
+        if (!speakAppended) std::ofstream(dir_ / "settings.ini", std::ios::app) << "[speech]\nappended=0\n";
+        WindowOptions o;
+        o.configDir = dir_;
+        o.welcome = false;
+        o.speechLog = (dir_ / "speech.log").string();
+        o.identity = "test-disk-" + std::to_string(::getpid());
+        window_ = std::make_unique<MainWindow>(std::move(o));
+        window_->start();
+        return *window_;
+    }
+
+    // The open box, once it is there.
+    QDialog* box() {
+        waitFor([&] { return window_->openDialog() != nullptr; });
+        return window_->openDialog();
+    }
+    std::string boxText() {
+        QDialog* d = box();
+        if (auto* m = qobject_cast<QMessageBox*>(d)) return m->text().toStdString();
+        if (auto* i = qobject_cast<QInputDialog*>(d)) return i->labelText().toStdString();
+        return {};
+    }
+    // Answers the open box with its button, typing the text first into an input box.
+    void answer(QMessageBox::StandardButton button, const QString& typed = {}) {
+        QDialog* d = box();
+        ASSERT_NE(d, nullptr);
+        if (auto* i = qobject_cast<QInputDialog*>(d)) {
+            if (i->inputMode() == QInputDialog::IntInput) {
+                i->setIntValue(typed.toInt());
+            } else {
+                i->setTextValue(typed);
+            }
+            if (button == QMessageBox::Ok) i->accept(); else i->reject();
+        } else {
+            auto* m = qobject_cast<QMessageBox*>(d);
+            ASSERT_NE(m, nullptr);
+            ASSERT_NE(m->button(button), nullptr);
+            m->button(button)->click();
+        }
+        QCoreApplication::processEvents();
+    }
+
+    void host() {
+        window_->runCommand(Command::hostServer);
+        EXPECT_EQ(boxText(), "请输入最多允许的玩家连线数（2-100）：");
+        answer(QMessageBox::Ok, "101");  // out of range: the box comes back
+        EXPECT_EQ(boxText(), "请输入最多允许的玩家连线数（2-100）：");
+        answer(QMessageBox::Ok, "10");
+        ASSERT_TRUE(waitFor([&] { return window_->hosting(); }));
+        EXPECT_NE(boxText().find("你的服务器IP地址是"), std::string::npos);
+        answer(QMessageBox::Ok);
+    }
+
+    std::filesystem::path dir_;
+    std::unique_ptr<MainWindow> window_;
+};
+
+TEST_F(WindowTest, ClosingAsksOnceWithoutHostingTwiceWhileHostingAndYesEmptiesTheBackup) {
+    const struct {
+        bool hosting;
+        std::vector<QMessageBox::StandardButton> answers;
+        bool closed;
+        bool backupEmptied;
+    } cases[] = {
+        {false, {QMessageBox::Cancel}, false, false},
+        {false, {QMessageBox::Ok}, true, false},
+        {true, {QMessageBox::Cancel}, false, false},
+        {true, {QMessageBox::Ok, QMessageBox::Cancel}, false, false},
+        {true, {QMessageBox::Ok, QMessageBox::No}, true, false},
+        {true, {QMessageBox::Ok, QMessageBox::Yes}, true, true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE("case " + std::to_string(++n));
+        MainWindow& w = open();
+        if (c.hosting) host();
+        const std::string kept = "[sanguo]\nplayer=1\n";
+        std::ofstream(w.backupPath(), std::ios::trunc) << kept;
+
+        w.close();
+        for (std::size_t i = 0; i < c.answers.size(); ++i) {
+            const std::string expected = i == 0 ? "确定要退出游戏吗？" : "您现在已建立了服务器";
+            EXPECT_EQ(boxText().rfind(expected, 0), 0u) << boxText();
+            answer(c.answers[i]);
+        }
+        waitFor([&] { return !w.isVisible() || w.openDialog(); }, 500);
+        EXPECT_EQ(w.openDialog(), nullptr) << "no further question";
+        EXPECT_EQ(!w.isVisible(), c.closed);
+        EXPECT_EQ(fileText(w.backupPath()), c.backupEmptied ? "" : kept);
+        window_.reset();
+    }
+}
+
+TEST_F(WindowTest, ExitItemLeavesWithoutQuestionEvenWhileHosting) {
+    MainWindow& w = open();
+    host();
+    w.runCommand(Command::exitGame);
+    EXPECT_FALSE(w.isVisible());
+    EXPECT_EQ(w.openDialog(), nullptr);
+}
+
+TEST_F(WindowTest, HostingChangesTheMenuAndOffersTheNotices) {
+    MainWindow& w = open();
+    EXPECT_EQ(w.action(Command::hostServer)->text().toStdString(), "建立服务器(&S)");
+    host();
+    EXPECT_EQ(w.action(Command::hostServer)->text().toStdString(), "查看/修改服务器参数(&S)");
+    for (Command c : {Command::recommendedServers, Command::newGame, Command::continueGame, Command::playerList,
+                      Command::generalsList, Command::record}) {
+        EXPECT_FALSE(w.action(c)->isEnabled()) << static_cast<int>(c);
+    }
+    for (Command c : {Command::hostServer, Command::news, Command::exitGame, Command::about}) {
+        EXPECT_TRUE(w.action(c)->isEnabled()) << static_cast<int>(c);
+    }
+    EXPECT_NE(w.text().toStdString().find("服务器建立成功"), std::string::npos);
+    EXPECT_TRUE(w.textBox()->hasFocus() || !QApplication::focusWidget());
+
+    // F4 shows the host's news with the counts.
+    QTest::keyClick(w.textBox(), Qt::Key_F4);
+    EXPECT_NE(w.text().toStdString().find("名玩家在线"), std::string::npos);
+
+    // Enter on a notice broadcasts it; a second one at once only plays "busy".
+    const auto& news = w.server()->state().serverInfo.newsLog;
+    w.focusList();
+    w.selectItem(2);
+    QTest::keyClick(w.listBox(), Qt::Key_Return);
+    EXPECT_EQ(news.back(), "Zorv昭告：Zorv突变，服务器即将重启，请大家做好思想准备！");
+    const std::size_t lines = news.size();
+    w.selectItem(3);
+    QTest::keyClick(w.listBox(), Qt::Key_Return);
+    EXPECT_EQ(news.size(), lines);
+
+    // Esc on the text box hides the window to the tray; only a left click brings it back.
+    w.focusText();
+    QTest::keyClick(w.textBox(), Qt::Key_Escape);
+    EXPECT_FALSE(w.isVisible());
+    ASSERT_NE(w.trayIcon(), nullptr);
+    EXPECT_EQ(w.trayIcon()->toolTip().toStdString(), "点此显示三国Zorv界面。");
+    w.trayIcon()->activated(QSystemTrayIcon::Context);
+    EXPECT_FALSE(w.isVisible());
+    w.trayIcon()->activated(QSystemTrayIcon::Trigger);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_FALSE(w.trayIcon()->isVisible());
+
+    // The parameters: a new limit, then the address box again.
+    w.runCommand(Command::hostServer);
+    EXPECT_EQ(boxText(), "请修改已有服务器的最多允许的玩家连线数（2-100）：");
+    answer(QMessageBox::Ok, "2");
+    EXPECT_EQ(w.server()->state().serverInfo.maxPlayers, 2);
+    answer(QMessageBox::Ok);
+}
+
+TEST_F(WindowTest, SecondCopyJoinsTheHostAndItsMenuFollowsTheLogin) {
+    // The host: this program's own battlefield on a free port.
+    MainWindow& hostWindow = open();
+    host();
+    const int port = hostWindow.listeningPort();
+    ASSERT_GT(port, 0);
+    std::unique_ptr<MainWindow> hosting = std::move(window_);
+
+    // A second copy of the program on the same computer joins it.
+    std::filesystem::create_directories(dir_ / "player");
+    WindowOptions o;
+    o.configDir = dir_ / "player";
+    o.welcome = false;
+    o.identity = "second-copy";
+    window_ = std::make_unique<MainWindow>(std::move(o));
+    MainWindow& w = *window_;
+    w.start();
+
+    // A shortcut acts like its item while the item is enabled …
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QTest::keyClick(&w, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_EQ(boxText().find("昵称") != std::string::npos, true) << boxText();
+    answer(QMessageBox::Ok, QString::fromUtf8("张飞"));
+    answer(QMessageBox::Ok, QString("127.0.0.1:%1").arg(port));
+    ASSERT_TRUE(waitFor([&] { return w.text().contains(QString::fromUtf8("连接服务器成功！")); }))
+        << w.text().toStdString();
+    EXPECT_TRUE(waitFor([&] { return w.game()->loggedIn() && !w.game()->myGenerals().empty(); }));
+
+    for (Command c : {Command::recommendedServers, Command::newGame, Command::continueGame, Command::hostServer}) {
+        EXPECT_FALSE(w.action(c)->isEnabled()) << static_cast<int>(c);
+    }
+    for (Command c : {Command::playerList, Command::generalsList, Command::record, Command::news}) {
+        EXPECT_TRUE(w.action(c)->isEnabled()) << static_cast<int>(c);
+    }
+    // … and does nothing once it is disabled.
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    for (int key : {Qt::Key_N, Qt::Key_C, Qt::Key_I, Qt::Key_S}) {
+        QTest::keyClick(&w, static_cast<Qt::Key>(key), Qt::ControlModifier);
+        QTest::keyClick(w.textBox(), static_cast<Qt::Key>(key), Qt::ControlModifier);
+        QTest::keyClick(w.listBox(), static_cast<Qt::Key>(key), Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w.openDialog(), nullptr) << key;
+    }
+    EXPECT_FALSE(w.hosting());
+    EXPECT_EQ(hosting->server()->state().registeredCount(), 1);
+    hosting.reset();
+}
+
+TEST_F(WindowTest, AppendedLinesAreSpokenByTheGameWhenTheSettingIsOn) {
+    for (bool on : {true, false}) {
+        std::filesystem::remove(dir_ / "speech.log");
+        MainWindow& w = open(on);
+        w.setText("写入的文字", client::Caret::start);
+        w.appendLine("吕布对着你大笑");
+        EXPECT_EQ(fileText(dir_ / "speech.log"), on ? "吕布对着你大笑\n" : "");
+        window_.reset();
+    }
+}
+
+TEST_F(WindowTest, MusicVolumeSettingScalesTheGamesMusic) {
+    for (int percent : {100, 40, 0}) {
+        SCOPED_TRACE(percent);
+        std::ofstream(dir_ / "settings.ini", std::ios::trunc) << "[music]\nvolume=" << percent << "\n";
+        MainWindow& w = open();
+        ASSERT_EQ(w.sound().state(), MusicState::playing) << "the title music plays";
+        EXPECT_EQ(w.sound().leftVolume(), percent);
+        EXPECT_EQ(w.sound().rightVolume(), percent);
+        window_.reset();
+    }
+}
+
+TEST_F(WindowTest, TextBoxIsReadOnlyButItsCaretReviewsByCharacterWordAndLine) {
+    MainWindow& w = open();
+    w.enableText(true);
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.setText("first line of text\r\nsecond line", client::Caret::start);
+    w.focusText();
+    auto* box = qobject_cast<QTextEdit*>(w.textBox());
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isReadOnly());
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int line;
+        int position;  // -1: wherever the line's width puts it
+    } moves[] = {{Qt::Key_Right, Qt::NoModifier, 0, 1},
+                 {Qt::Key_Right, Qt::ControlModifier, 0, 6},
+                 {Qt::Key_Down, Qt::NoModifier, 1, -1},
+                 {Qt::Key_End, Qt::NoModifier, 1, 30},
+                 {Qt::Key_Home, Qt::NoModifier, 1, 19},
+                 {Qt::Key_Up, Qt::NoModifier, 0, 0}};
+    for (const auto& m : moves) {
+        QTest::keyClick(box, m.key, m.modifiers);
+        EXPECT_EQ(box->textCursor().blockNumber(), m.line) << m.key;
+        if (m.position >= 0) {
+            EXPECT_EQ(box->textCursor().position(), m.position) << m.key;
+        }
+    }
+    QTest::keyClick(box, Qt::Key_A);
+    EXPECT_EQ(box->toPlainText().toStdString(), "first line of text\nsecond line") << "nothing can be typed";
+}
+
+TEST_F(WindowTest, MusicItemCarriesItsTickAndItsShortcutTogglesIt) {
+    MainWindow& w = open();
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QAction* pause = w.action(Command::musicPause);
+    EXPECT_FALSE(pause->isChecked());
+    QTest::keyClick(&w, Qt::Key_F9);
+    EXPECT_TRUE(pause->isChecked());
+    EXPECT_EQ(w.sound().state(), MusicState::paused);
+    QTest::keyClick(&w, Qt::Key_F9);
+    EXPECT_FALSE(pause->isChecked());
+}
+
+TEST_F(WindowTest, LastTextRepeatsAndTheHistoryWalksBack) {
+    MainWindow& w = open();
+    w.enableText(true);  // as the login leaves them
+    w.enableList(true);
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.setText("第一段", client::Caret::start);
+    w.setText("第二段", client::Caret::start);
+    w.setText("一段迷惑的文字", client::Caret::start);
+    QTest::keyClick(w.textBox(), Qt::Key_F6);
+    w.focusList();
+    QTest::keyClick(w.listBox(), Qt::Key_F5);
+    EXPECT_EQ(w.text().toStdString(), "一段迷惑的文字");
+    EXPECT_TRUE(w.textBox()->hasFocus());
+    QTest::keyClick(w.textBox(), Qt::Key_F6);
+    EXPECT_EQ(w.text().toStdString(), "第2条，共3条：\n第二段");
+    QTest::keyClick(w.textBox(), Qt::Key_F6);
+    QTest::keyClick(w.textBox(), Qt::Key_F7);
+    EXPECT_EQ(w.text().toStdString(), "第2条，共3条：\n第二段");
+    EXPECT_EQ(w.history().size(), 3u);
+}
+
+}  // namespace
+}  // namespace sanguo
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("SDL_AUDIODRIVER", "dummy");
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
