@@ -24,6 +24,7 @@
 #include "platform/stderr_log.h"
 #include "data/roster.h"
 #include "platform/tcp_listener.h"
+#include "platform/thread_pool_hasher.h"
 #include "server/backup.h"
 #include "server/battlefield_server.h"
 
@@ -345,6 +346,8 @@ int main(int argc, char** argv) {
     TcpListener listener;
     ClockRandom random;
     BattlefieldServer server(listener, random, log, buildGeneralRoster());
+    ThreadPoolPasswordHasher hasher;
+    server.setPasswordHasher(hasher);
     ForwardConnectionEvents<BattlefieldServer> events(server);
     listener.setEvents(&events);
 

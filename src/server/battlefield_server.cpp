@@ -1,6 +1,7 @@
 // The server's events, the gatekeeper every message passes, and the dispatch by code.
 #include "server/battlefield_server.h"
 #include "server/backup.h"
+#include "server/queued_password_hasher.h"
 #include "server/rules.h"
 
 #include <sodium.h>
@@ -14,10 +15,16 @@ namespace sanguo {
 
 BattlefieldServer::BattlefieldServer(Connections& connections, Random& random, ServerLog& log,
                                      std::vector<GameObject> generalRoster)
-    : connections_(connections), random_(random), log_(log) {
+    : connections_(connections),
+      random_(random),
+      log_(log),
+      ownHasher_(std::make_unique<QueuedPasswordHasher>()),
+      hasher_(ownHasher_.get()) {
     if (sodium_init() < 0) std::abort();  // no safe way to keep passwords without it
     state_.generalRoster = std::move(generalRoster);
 }
+
+BattlefieldServer::~BattlefieldServer() = default;
 
 void BattlefieldServer::sendTo(int number, const std::string& message) {
     if (!state_.playerRegistry.contains(number)) return;
@@ -85,6 +92,48 @@ DomainLimits BattlefieldServer::limits() const {
 }
 
 void BattlefieldServer::onMessage(const std::string& connection, std::string_view message) {
+    auto held = held_.find(connection);
+    if (held == held_.end()) {
+        handleMessage(connection, message);
+    } else if (held->second.waiting.size() < kMaxHeldMessages) {
+        held->second.waiting.emplace_back(message);
+    } else {
+        log_.line("connection cut: " + connection + " sent over " + std::to_string(kMaxHeldMessages) +
+                  " messages while its password was checked");
+        held_.erase(held);
+        connections_.close(connection);
+    }
+    if (hasher_ == ownHasher_.get()) static_cast<QueuedPasswordHasher&>(*ownHasher_).finishAll();
+}
+
+std::uint64_t BattlefieldServer::hold(const std::string& connection) {
+    Held& h = held_[connection];
+    h.awaiting = true;
+    h.ticket = ++nextTicket_;
+    return h.ticket;
+}
+
+bool BattlefieldServer::resumes(const std::string& connection, std::uint64_t ticket) {
+    auto it = held_.find(connection);
+    if (it == held_.end() || !it->second.awaiting || it->second.ticket != ticket) return false;
+    it->second.awaiting = false;
+    return true;
+}
+
+void BattlefieldServer::release(const std::string& connection) {
+    for (auto it = held_.find(connection); it != held_.end(); it = held_.find(connection)) {
+        if (it->second.awaiting) return;
+        if (it->second.waiting.empty()) {
+            held_.erase(it);
+            return;
+        }
+        const std::string message = std::move(it->second.waiting.front());
+        it->second.waiting.pop_front();
+        handleMessage(connection, message);
+    }
+}
+
+void BattlefieldServer::handleMessage(const std::string& connection, std::string_view message) {
     std::optional<ParsedMessage> parsed = parseToServer(message);
     if (!parsed) return;  // a code or variant outside the game's list gets no reply
     const Route* route = routeOf(parsed->id());
@@ -171,6 +220,7 @@ void BattlefieldServer::onClientConnected(const std::string& connection) {
 // The entry loses its connection; a player who leaves a battle or an unanswered challenge
 // pays the desertion fine.
 void BattlefieldServer::onClientDisconnected(const std::string& connection) {
+    held_.erase(connection);  // what it sent while its password was checked goes with it
     int n = state_.index.byConnection(connection);
     if (n == 0) {
         log_.line("disconnect: " + connection + " (no player)");

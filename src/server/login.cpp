@@ -112,11 +112,41 @@ void BattlefieldServer::handleContinuedLogin(const Incoming& in) {
         send(in.connection, buildMessage(MessageId::Info, {"没有找到这个昵称，或者此昵称已经被人占用！请重新尝试连接。"}));
         return connections_.close(in.connection);
     }
-    if (!passwordMatches(state_.playerRegistry.entry(i).password, m.text(Field::password))) {
-        log_.line("login refused: " + in.connection + " (continued game: wrong password for " +
+    const std::string stored = state_.playerRegistry.entry(i).password;
+    const std::string& password = m.text(Field::password);
+    if (stored.empty()) {
+        // nothing to hash: a record without a password opens with a blank field
+        return finishContinuedLogin(in.connection, e, i, nicknameField, stored, passwordMatches(stored, password));
+    }
+    const std::uint64_t ticket = hold(in.connection);
+    hasher_->verify(stored, password,
+                    [this, connection = in.connection, ticket, e, i, nicknameField, stored](bool matches) {
+                        if (!resumes(connection, ticket)) return;  // gone meanwhile
+                        finishContinuedLogin(connection, e, i, nicknameField, stored, matches);
+                        release(connection);
+                    });
+}
+
+// The second half of "22", once the password is checked. The registry may have moved on while
+// it was: the old record must still be there, offline, with the password checked.
+void BattlefieldServer::finishContinuedLogin(const std::string& connection, int e, int i,
+                                             const std::string& nicknameField, const std::string& stored,
+                                             bool matches) {
+    const PlayerRegistry& reg = state_.playerRegistry;
+    const bool still = state_.index.byConnection(connection) == e && reg.entry(e).nickname.empty() &&
+                       reg.contains(i) && reg.entry(i).connection.empty() && reg.entry(i).password == stored &&
+                       fieldS10(reg.entry(i).nickname) == fieldS10(nicknameField);
+    if (!still) {
+        log_.line("login refused: " + connection + " (continued game: nickname " + std::string(trimSpaces(nicknameField)) +
+                  " not found or online)");
+        send(connection, buildMessage(MessageId::Info, {"没有找到这个昵称，或者此昵称已经被人占用！请重新尝试连接。"}));
+        return connections_.close(connection);
+    }
+    if (!matches) {
+        log_.line("login refused: " + connection + " (continued game: wrong password for " +
                   std::string(trimSpaces(nicknameField)) + ")");
-        send(in.connection, buildMessage(MessageId::Info, {"密码错误，请重新尝试连接！"}));
-        return connections_.close(in.connection);
+        send(connection, buildMessage(MessageId::Info, {"密码错误，请重新尝试连接！"}));
+        return connections_.close(connection);
     }
     RegistryEntry moved = state_.playerRegistry.entry(i);
     moved.nickname = std::string(trimSpaces(moved.nickname));
@@ -133,23 +163,36 @@ void BattlefieldServer::handleContinuedLogin(const Incoming& in) {
         g.setOwner(e);
         values.insert(values.end(), {r, g.stamina(), g.troops()});
     }
-    send(in.connection, buildMessage(MessageId::ContinuedGame, values));
+    send(connection, buildMessage(MessageId::ContinuedGame, values));
     state_.addNews(player.nickname + "再次回到了战场！");
-    log_.line("login accepted: " + in.connection + " " + player.nickname + " returns from player " +
+    log_.line("login accepted: " + connection + " " + player.nickname + " returns from player " +
               std::to_string(i) + " as player " + std::to_string(e));
 }
 
-// "21" + "01": the new password, kept only as a salted hash.
+// "21" + "01": the new password, kept only as a salted hash. The hashing is done elsewhere;
+// the password goes to the record when it is done, even when the player has left meanwhile.
 void BattlefieldServer::handleSetPassword(const Incoming& in) {
-    RegistryEntry& entry = state_.playerRegistry.entry(in.sender);
+    const int n = in.sender;
     const std::string& password = in.message.text(Field::password);
-    std::string hash = hashPassword(password);
-    if (hash.empty() && !password.empty()) {
-        log_.line("password not set: player " + std::to_string(in.sender) + " (hashing failed)");
-        return;  // the old password stays; never fall back to none
+    if (password.empty()) {
+        RegistryEntry& entry = state_.playerRegistry.entry(n);
+        entry.password.clear();
+        return send(entry.connection, buildMessage(MessageId::Info, {"密码设置成功！"}));
     }
-    entry.password = std::move(hash);
-    send(entry.connection, buildMessage(MessageId::Info, {"密码设置成功！"}));
+    const std::string nickname = state_.playerRegistry.entry(n).nickname;
+    const std::uint64_t ticket = hold(in.connection);
+    hasher_->hash(password, [this, connection = in.connection, ticket, n, nickname](std::string stored) {
+        const bool live = resumes(connection, ticket);
+        const bool same = state_.playerRegistry.contains(n) && state_.playerRegistry.entry(n).nickname == nickname &&
+                          (live ? state_.index.byConnection(connection) == n : !nickname.empty());
+        if (same && stored.empty()) {
+            log_.line("password not set: player " + std::to_string(n) + " (hashing failed)");
+        } else if (same) {
+            state_.playerRegistry.entry(n).password = std::move(stored);
+            if (live) send(connection, buildMessage(MessageId::Info, {"密码设置成功！"}));
+        }
+        if (live) release(connection);
+    });
 }
 
 }  // namespace sanguo
