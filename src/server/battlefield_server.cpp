@@ -288,6 +288,8 @@ std::string BattlefieldServer::checkInvariants() const {
     }
     for (const GameObject& g : state_.generalRoster) {
         if (g.owner() > reg.count()) return "general " + std::to_string(g.number()) + " has no owner entry";
+        if (g.stamina() <= 0 && g.owner() != 0)
+            return "dead general " + std::to_string(g.number()) + " has owner " + std::to_string(g.owner());
     }
     ServerState copy;
     copy.playerRegistry = reg;

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include "protocol/fields.h"
 #include "server/battlefield_server.h"
+#include "server/rules.h"
 
 namespace sanguo {
 
@@ -98,8 +99,7 @@ void BattlefieldServer::handleEngagementReport(const Incoming& in) {
     const ParsedMessage& m = in.message;
     RegistryEntry& player = state_.playerRegistry.entry(in.sender);
     GameObject& g = state_.general(static_cast<int>(m.number(Field::general)));
-    g.setStamina(static_cast<std::int32_t>(m.number(Field::stamina)));
-    g.setTroops(static_cast<std::int32_t>(m.number(Field::troops)));
+    reportGeneral(g, static_cast<std::int32_t>(m.number(Field::stamina)), static_cast<std::int32_t>(m.number(Field::troops)));
     player.gold = static_cast<std::int32_t>(m.number(Field::gold));
     player.score = static_cast<std::int32_t>(m.number(Field::score));
 }

@@ -45,4 +45,10 @@ std::string applyEngagementResult(ServerState& state, std::int64_t v, int loser,
     return line + captured.name() + "归降了" + winnerName + "。";
 }
 
+void reportGeneral(GameObject& general, std::int32_t stamina, std::int32_t troops) {
+    general.setStamina(stamina);
+    general.setTroops(troops);
+    if (stamina <= 0) general.setOwner(0);
+}
+
 }  // namespace sanguo

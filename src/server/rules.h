@@ -35,4 +35,8 @@ int findFreeGeneral(const std::vector<GameObject>& roster, Random& random, FreeG
 // (stamina 1, no troops). Returns the news line.
 std::string applyEngagementResult(ServerState& state, std::int64_t result, int loser, int winner);
 
+// A general's stamina and troops as his owner reports them. A general left without stamina has
+// died: he belongs to nobody from then on.
+void reportGeneral(GameObject& general, std::int32_t stamina, std::int32_t troops);
+
 }  // namespace sanguo

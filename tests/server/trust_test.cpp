@@ -14,9 +14,6 @@ protected:
         startBattle("p1", "p2", "ab", "cd");
         net.take();
     }
-    std::string relay(MessageId sub, int from, int to, std::vector<FieldValue> data = {}) {
-        return fromGbkLossy(buildRelay(sub, from, to, data));
-    }
     std::string fingerprint() {
         std::string s;
         for (int n = 1; n <= state().playerRegistry.count(); ++n) {
