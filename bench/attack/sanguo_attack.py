@@ -1,0 +1,298 @@
+#!/usr/bin/env python3
+"""Hostile clients against the real sanguo-server on loopback.
+
+Each attack starts its own server on a free loopback port (a fresh data folder),
+attacks it for a bounded time while two honest players fight on it, and prints
+the figures. Not a test: the figures depend on the machine.
+
+  sanguo_attack.py SERVER hash-flood      [--seconds S] [--messages M]
+                                                          M (500) "21"+"01" in one write, again and again
+  sanguo_attack.py SERVER wrong-passwords [--seconds S]   16 connections sending wrong passwords in "22"
+  sanguo_attack.py SERVER guessing        [--seconds S]   one address guessing one nickname's password
+  sanguo_attack.py SERVER abandoned       [--count N]     logins with 60 KB identities, closed at once
+  sanguo_attack.py SERVER idle            [--count N]     connections that never log in
+  sanguo_attack.py SERVER relay-flood                     an opponent floods a player who does not read
+
+SERVER is build/src/app/sanguo-server.
+"""
+
+import argparse
+import multiprocessing
+import os
+import random
+import resource
+import select
+import shutil
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+TITLE = "三国Zorv".encode("gbk").rjust(10)
+VERSION = b"(V1.32".rjust(10)
+
+
+def gbk(text):
+    return text.encode("gbk")
+
+
+def s10(data):
+    return data.rjust(10)
+
+
+def n6(value):
+    return str(value).rjust(6).encode()
+
+
+def free_port():
+    s = socket.socket()
+    s.bind(("127.0.0.1", 0))
+    port = s.getsockname()[1]
+    s.close()
+    return port
+
+
+class Server:
+    def __init__(self, path, options=()):
+        self.dir = tempfile.mkdtemp(prefix="sanguo-attack-")
+        self.port = free_port()
+        self.log_path = os.path.join(self.dir, "server.log")
+        self.log_file = open(self.log_path, "wb")
+        self.proc = subprocess.Popen(
+            [path, "--port", str(self.port), "--max-players", "100", "--data-dir", self.dir, *options],
+            stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=self.log_file)
+        for _ in range(200):
+            if b"listening on port" in open(self.log_path, "rb").read():
+                return
+            time.sleep(0.02)
+        raise SystemExit("the server did not start")
+
+    def rss_kib(self):
+        with open(f"/proc/{self.proc.pid}/status") as f:
+            for line in f:
+                if line.startswith("VmRSS:"):
+                    return int(line.split()[1])
+        return 0
+
+    def log(self):
+        return open(self.log_path, "rb").read().decode("utf-8", "replace")
+
+    def stop(self):
+        self.proc.terminate()
+        try:
+            self.proc.wait(10)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+        self.log_file.close()
+        shutil.rmtree(self.dir, ignore_errors=True)
+        return self.proc.returncode
+
+
+class Client:
+    def __init__(self, port, source="127.0.0.1", expect_greeting=True):
+        self.sock = socket.create_connection(("127.0.0.1", port), timeout=10, source_address=(source, 0))
+        self.sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        self.buffer = b""
+        if expect_greeting:
+            self.expect(b"01")
+
+    def send(self, message):
+        self.sock.sendall(struct.pack(">I", len(message)) + message)
+
+    def send_many(self, messages):
+        self.sock.sendall(b"".join(struct.pack(">I", len(m)) + m for m in messages))
+
+    def receive(self, timeout=10.0):
+        deadline = time.monotonic() + timeout
+        while True:
+            if len(self.buffer) >= 4:
+                n = struct.unpack(">I", self.buffer[:4])[0]
+                if len(self.buffer) >= 4 + n:
+                    m = self.buffer[4:4 + n]
+                    self.buffer = self.buffer[4 + n:]
+                    return m
+            left = deadline - time.monotonic()
+            if left <= 0:
+                return None
+            self.sock.settimeout(left)
+            try:
+                data = self.sock.recv(65536)
+            except (socket.timeout, ConnectionError):
+                return None
+            if not data:
+                return None
+            self.buffer += data
+
+    def expect(self, prefix, timeout=10.0):
+        m = self.receive(timeout)
+        if m is None or not m.startswith(prefix):
+            raise RuntimeError(f"expected {prefix!r}, got {m!r}")
+        return m
+
+    def close(self):
+        self.sock.close()
+
+
+def login(client, kind=b"01", disk=None):
+    disk = disk if disk is not None else f"disk-{random.getrandbits(64):x}".encode()
+    client.send(b"01" + kind + TITLE + VERSION + disk)
+    return int(client.expect(b"1704")[4:])
+
+
+def new_player(port, nickname, source="127.0.0.1"):
+    c = Client(port, source)
+    number = login(c)
+    c.send(b"15" + gbk(nickname))
+    c.expect(b"1703")
+    return c, number
+
+
+class Fight:
+    """Two honest players in a battle, relaying "19" back and forth; every hop is timed."""
+
+    def __init__(self, port, tag="F"):
+        self.a, self.na = new_player(port, tag + "a")
+        self.b, self.nb = new_player(port, tag + "b")
+        self.a.send(b"16" + gbk(tag + "b"))
+        self.b.expect(b"16")
+        self.b.send(b"18" + gbk(tag + "a"))
+        self.b.expect(b"1705")
+        self.a.expect(b"1705")
+        self.ab = b"19" + n6(self.na) + n6(self.nb) + b"07" + b"1  1100"
+        self.ba = b"19" + n6(self.nb) + n6(self.na) + b"07" + b"1  2 95"
+
+    def run(self, seconds, pause=0.0):
+        """Hop latencies in ms over the time; pause between round trips (0: as fast as possible)."""
+        hops = []
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            for sender, receiver, message in ((self.a, self.b, self.ab), (self.b, self.a, self.ba)):
+                t = time.perf_counter()
+                sender.send(message)
+                if receiver.receive(15) is None:
+                    raise RuntimeError("a relay was lost")
+                hops.append((time.perf_counter() - t) * 1000)
+            if pause:
+                time.sleep(pause)
+        return hops
+
+
+def percentile(values, p):
+    v = sorted(values)
+    return v[min(len(v) - 1, int(len(v) * p / 100))] if v else float("nan")
+
+
+def report_hops(label, hops, seconds):
+    print(f"  {label}: {len(hops)} hops, {len(hops) / 2 / seconds:.0f} round trips/s, "
+          f"p50 {percentile(hops, 50):.2f} ms, p99 {percentile(hops, 99):.2f} ms, max {max(hops):.2f} ms")
+
+
+def in_background(target, *args):
+    p = multiprocessing.Process(target=target, args=args, daemon=True)
+    p.start()
+    return p
+
+
+# ---------------------------------------------------------------- item 1: hashing
+
+def hash_flooder(port, seconds, messages, counter):
+    end = time.monotonic() + seconds
+    k = 0
+    while time.monotonic() < end:
+        k += 1
+        try:
+            c, n = new_player(port, f"hf{os.getpid() % 1000}_{k}")
+            c.send_many([b"21" + n6(n) + b"01" + b"pw%04d" % i for i in range(messages)])
+            while time.monotonic() < end:
+                m = c.receive(max(0.01, end - time.monotonic()))
+                if m is None:
+                    break
+                with counter.get_lock():
+                    counter.value += 1
+            c.close()
+        except (RuntimeError, OSError):
+            time.sleep(0.05)
+
+
+def wrong_guesser(port, seconds, nicknames, counter):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        try:
+            c = Client(port)
+            n = login(c, b"02", b"")
+            c.send(b"22" + s10(gbk(random.choice(nicknames))) + s10(b"wrong%d" % random.randrange(1000)) + n6(n))
+            if c.receive(10) is not None:
+                with counter.get_lock():
+                    counter.value += 1
+            c.close()
+        except (RuntimeError, OSError):
+            time.sleep(0.05)
+
+
+def owners(port, count, password=b"secret1"):
+    """Players with a password who then leave; their nicknames."""
+    names = []
+    for k in range(count):
+        name = f"own{k}"
+        c, n = new_player(port, name)
+        c.send(b"21" + n6(n) + b"01" + password)
+        c.expect(gbk("11密码设置成功！"))
+        c.close()
+        names.append(name)
+    time.sleep(0.2)
+    return names
+
+
+def attack_hashing(args, which):
+    server = Server(args.server)
+    try:
+        fight = Fight(server.port)
+        quiet = args.seconds / 3
+        base = fight.run(quiet, 0.005)
+        counter = multiprocessing.Value("i", 0)
+        if which == "hash-flood":
+            print(f"attack: one connection at a time writes {args.messages} \"21\"+\"01\" in one go, "
+                  f"for {args.seconds:.0f} s")
+            attacker = in_background(hash_flooder, server.port, args.seconds + 1, args.messages, counter)
+        else:
+            names = owners(server.port, 16)
+            print(f"attack: 16 connections send wrong passwords in \"22\" (16 nicknames) for {args.seconds:.0f} s")
+            attacker = [in_background(wrong_guesser, server.port, args.seconds + 1, names, counter) for _ in range(16)]
+        time.sleep(0.5)
+        under = fight.run(args.seconds - 0.5, 0.005)
+        for p in attacker if isinstance(attacker, list) else [attacker]:
+            p.join(5)
+        log = server.log()
+        report_hops("two fighters, no attack", base, quiet)
+        report_hops("two fighters, under attack", under, args.seconds - 0.5)
+        print(f"  answers the attacker received: {counter.value}; wrong passwords checked (server log): "
+              f"{log.count('wrong password for')}; connections cut for flooding while waiting: "
+              f"{log.count('while its password was checked')}")
+        print(f"  target: p99 under attack below 20 ms -> {'met' if percentile(under, 99) < 20 else 'NOT met'}")
+    finally:
+        server.stop()
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("server")
+    parser.add_argument("attack", choices=["hash-flood", "wrong-passwords", "guessing", "abandoned", "idle",
+                                           "relay-flood"])
+    parser.add_argument("--seconds", type=float, default=10)
+    parser.add_argument("--count", type=int, default=0)
+    parser.add_argument("--messages", type=int, default=500, help="hash-flood: messages in one write")
+    args = parser.parse_args()
+    soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+    resource.setrlimit(resource.RLIMIT_NOFILE, (hard, hard))
+    if args.attack in ("hash-flood", "wrong-passwords"):
+        attack_hashing(args, args.attack)
+    else:
+        globals()["attack_" + args.attack.replace("-", "_")](args)
+
+
+if __name__ == "__main__":
+    main()
