@@ -277,6 +277,55 @@ def attack_hashing(args, which):
         server.stop()
 
 
+# ---------------------------------------------------------------- item 3: abandoned logins
+
+def abandoner(port, count, identity_bytes):
+    for k in range(count):
+        c = Client(port)
+        login(c, b"01", b"%x-" % random.getrandbits(64) + b"x" * identity_bytes)
+        c.close()
+
+
+def login_cost_ms(port, count=200):
+    """Median time from "01" to its "1704" (the server's part of a login; connecting is not timed)."""
+    times = []
+    for _ in range(count):
+        c = Client(port)
+        start = time.perf_counter()
+        login(c)
+        times.append((time.perf_counter() - start) * 1000)
+        c.close()
+    return percentile(times, 50)
+
+
+def attack_abandoned(args):
+    count = args.count or 5000
+    server = Server(args.server)
+    try:
+        empty_cost = login_cost_ms(server.port)
+        time.sleep(0.5)
+        before = server.rss_kib()
+        print(f"attack: {count} logins with 60 KB identities, each closed at once (4 connections at a time)")
+        start = time.monotonic()
+        workers = [in_background(abandoner, server.port, count // 4, 60000) for _ in range(4)]
+        for w in workers:
+            w.join()
+        took = time.monotonic() - start
+        time.sleep(1)
+        after = server.rss_kib()
+        c = Client(server.port)
+        number = login(c)
+        c.close()
+        loaded_cost = login_cost_ms(server.port)
+        print(f"  {count} abandoned logins in {took:.1f} s")
+        print(f"  server memory: {before / 1024:.1f} MiB before, {after / 1024:.1f} MiB after "
+              f"(grew {(after - before) / 1024:.1f} MiB; target below 10)")
+        print(f"  the next newcomer's number: {number} (target below 100)")
+        print(f"  a login (median, \"01\" to \"1704\"): {empty_cost:.2f} ms on the empty server, {loaded_cost:.2f} ms after the attack")
+    finally:
+        server.stop()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("server")

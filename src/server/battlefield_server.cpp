@@ -194,9 +194,13 @@ bool BattlefieldServer::fromRelaySender(const Incoming& in) const {
 
 bool BattlefieldServer::toAnybody(const Incoming&) const { return true; }
 
+// An opponent who is online must be fighting the sender too: the number of a player who left
+// may have gone to a newcomer since.
 bool BattlefieldServer::toOpponent(const Incoming& in) const {
     const int opponent = state_.playerRegistry.entry(in.sender).opponentNumber;
-    return opponent != 0 && opponent == in.message.number(Field::addressee);
+    if (opponent == 0 || opponent != in.message.number(Field::addressee)) return false;
+    const RegistryEntry& other = state_.playerRegistry.entry(opponent);
+    return other.connection.empty() || other.opponentNumber == in.sender;
 }
 
 // The answer to a record request goes to the opponent or to a player who asked.

@@ -16,6 +16,17 @@ namespace {
 constexpr unsigned long long kHashOps = 3;
 constexpr size_t kHashMemory = size_t{8} << 20;
 
+// A computer's identity (its disk's model and serial) fits in this many bytes; a longer one
+// is cut here, whole characters kept, so that an entry never holds more.
+constexpr size_t kMaxDiskIdBytes = 128;
+
+std::string boundedDiskId(const std::string& utf8) {
+    if (utf8.size() <= kMaxDiskIdBytes) return utf8;
+    size_t end = kMaxDiskIdBytes;
+    while (end > 0 && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) --end;
+    return utf8.substr(0, end);
+}
+
 }  // namespace
 
 std::string BattlefieldServer::hashPassword(std::string_view passwordUtf8) {
@@ -44,7 +55,7 @@ void BattlefieldServer::refuseLogin(const std::string& connection, std::string_v
 void BattlefieldServer::handleLogin(const Incoming& in) {
     const ParsedMessage& m = in.message;
     const std::string& kind = m.text(Field::kind);
-    const std::string& diskId = m.text(Field::diskId);
+    const std::string diskId = boundedDiskId(m.text(Field::diskId));
     const std::string title(kGameTitle), version(kGameVersion);
     if (trimSpaces(m.text(Field::title)) != title)
         return refuseLogin(in.connection, "wrong game title",
@@ -56,7 +67,7 @@ void BattlefieldServer::handleLogin(const Incoming& in) {
         return refuseLogin(in.connection, "computer already has a player",
                            "您已连线此服务器，不能再连了！\r\n如果您是以前连接过此服务器，您可以点击‘继续游戏’重连服务器。");
     if (state_.onlineCount() >= state_.serverInfo.maxPlayers ||
-        state_.playerRegistry.count() >= PlayerRegistry::kMaxEntries)
+        (state_.playerRegistry.count() >= PlayerRegistry::kMaxEntries && state_.index.vacant().empty()))
         return refuseLogin(in.connection, "server full", "由于人数已达服务器上限，服务器拒绝您的连接申请。");
     RegistryEntry entry = RegistryEntry::blank();
     if (kind == "01") {
@@ -64,7 +75,7 @@ void BattlefieldServer::handleLogin(const Incoming& in) {
         entry.gold = 500;
     }
     entry.connection = in.connection;
-    int n = state_.appendEntry(std::move(entry));
+    int n = state_.placeNewEntry(std::move(entry));
     log_.line("login accepted: " + in.connection + " as player " + std::to_string(n) +
               (kind == "01" ? " (new game)" : " (continued game)"));
     send(in.connection, buildMessage(MessageId::LoginAccepted, {n}));
@@ -100,12 +111,7 @@ void BattlefieldServer::handleContinuedLogin(const Incoming& in) {
     const ParsedMessage& m = in.message;
     const std::string& nicknameField = m.text(Field::nickname);
     int e = in.sender;
-    int i = 0;
-    for (int n : state_.index.bySameNickname(state_.playerRegistry, fieldS10(nicknameField)))
-        if (state_.playerRegistry.entry(n).connection.empty()) {
-            i = n;
-            break;
-        }
+    const int i = state_.index.firstOfflineSameNickname(state_.playerRegistry, fieldS10(nicknameField));
     if (i == 0) {
         log_.line("login refused: " + in.connection + " (continued game: nickname " + std::string(trimSpaces(nicknameField)) +
                   " not found or online)");

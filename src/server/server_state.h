@@ -32,6 +32,9 @@ struct ServerState {
     RegistryIndex index;
 
     int appendEntry(RegistryEntry record);
+    // A newcomer's entry: the first vacant entry that nothing refers to (no nickname, no
+    // connection, no general) is taken again, else one is appended. Its number.
+    int placeNewEntry(RegistryEntry record);
     void replaceEntry(int number, RegistryEntry record);
     void setConnection(int number, std::string connection);
     void setNickname(int number, std::string nickname);
