@@ -60,9 +60,9 @@ const std::vector<BattlefieldServer::Route>& BattlefieldServer::routes() {
 
 // The relayed sub-messages: who may send each to whom, and what the server notes on the way.
 // A sub-code without a row goes to the sender's opponent untouched.
-const std::vector<BattlefieldServer::RelayRoute>& BattlefieldServer::relayRoutes() {
+const std::vector<BattlefieldServer::Route>& BattlefieldServer::relayRoutes() {
     using S = BattlefieldServer;
-    static const std::vector<RelayRoute> table = {
+    static const std::vector<Route> table = {
         {MessageId::RecordRequest, &S::toAnybody, &S::noteRecordRequest},
         {MessageId::RecordText, &S::toOpponentOrAsker, &S::noteRecordText},
         {MessageId::Dispatch, &S::toOpponent, &S::noteDispatch},
@@ -78,8 +78,8 @@ const BattlefieldServer::Route* BattlefieldServer::routeOf(MessageId id) {
     return nullptr;
 }
 
-const BattlefieldServer::RelayRoute* BattlefieldServer::relayRouteOf(MessageId id) {
-    for (const RelayRoute& r : relayRoutes())
+const BattlefieldServer::Route* BattlefieldServer::relayRouteOf(MessageId id) {
+    for (const Route& r : relayRoutes())
         if (r.id == id) return &r;
     return nullptr;
 }
@@ -188,7 +188,7 @@ bool BattlefieldServer::fromOwnerOfGeneral(const Incoming& in) const {
 // The envelope names its sender truthfully; then the sub-message's own rule decides the addressee.
 bool BattlefieldServer::fromRelaySender(const Incoming& in) const {
     if (in.sender == 0 || in.message.number(Field::sender) != in.sender) return false;
-    const RelayRoute* sub = in.relayed ? relayRouteOf(in.relayed->id()) : nullptr;
+    const Route* sub = in.relayed ? relayRouteOf(in.relayed->id()) : nullptr;
     return sub ? (this->*sub->gate)(in) : toOpponent(in);
 }
 

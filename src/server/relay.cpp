@@ -25,8 +25,8 @@ void BattlefieldServer::relayBattleMessage(const Incoming& in) {
         return send(in.connection, buildMessage(MessageId::OpponentGone));
     }
     send(toB, forwardRelay(in.split.A, in.split.P));
-    const RelayRoute* sub = in.relayed ? relayRouteOf(in.relayed->id()) : nullptr;
-    if (sub) (this->*sub->note)(in);
+    const Route* sub = in.relayed ? relayRouteOf(in.relayed->id()) : nullptr;
+    if (sub) (this->*sub->handle)(in);
 }
 
 // "01": the asked player may answer this asker with "04".

@@ -53,3 +53,16 @@ TEST_F(InvariantsTest, AGeneralReportedWithoutStaminaIsDead) {
 
 }  // namespace
 }  // namespace sanguo::testing
+
+namespace sanguo::testing {
+namespace {
+
+TEST(Routes, EveryMessageFromAPlayerHasItsHandler) {
+    for (const MessageSpec& spec : messageTable()) {
+        if (spec.direction != Direction::ToServer) continue;
+        EXPECT_TRUE(BattlefieldServer::handles(spec.id)) << spec.code << spec.variant;
+    }
+}
+
+}  // namespace
+}  // namespace sanguo::testing

@@ -1,0 +1,264 @@
+#pragma once
+// GameClient: the player's session. It takes one event at a time (a key on
+// 显示编辑框 or 选择列表框, a menu command, the link's events, a tick of
+// 游戏时钟, the answer to a question, a web page) and acts only through the
+// ports. No threads, no waiting, no globals: two clients live side by side in
+// one test process.
+
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "audio/background_music.h"
+#include "audio/sound.h"
+#include "client/client_battle.h"
+#include "client/client_ports.h"
+#include "client/menu.h"
+#include "data/game_info.h"
+#include "data/game_object.h"
+#include "data/player_record.h"
+#include "ports/random.h"
+#include "protocol/messages.h"
+
+namespace sanguo::client {
+
+inline constexpr int kServerPort = 19820;
+
+// What 选择列表框 shows, and so what Space and Enter mean.
+enum ListView : int {
+    noView = 0,
+    generalsView = 3,
+    playersView = 4,
+    skillChoiceView = 5,
+    roundPlaybackView = 6,
+    battleEndView = 7,
+    campMenuView = 8,
+    noticeSendView = 9,
+    recommendedServersView = 10,
+};
+
+struct ClientPorts {
+    Display& display;
+    Dialogs& dialogs;
+    Link& link;
+    Clock& clock;
+    Settings& settings;
+    System& system;
+    Sound& sound;
+    MusicPlayer& music;
+    Random& random;
+};
+
+class GameClient {
+public:
+    explicit GameClient(ClientPorts ports);
+
+    // ------------------------------------------------------------ events
+    // The window exists: title music, the last server address from config.ini,
+    // both controls disabled until the login.
+    void onStart();
+    void onKey(Control control, const Key& key);
+    // A menu command (or its shortcut). Does nothing while the item is
+    // disabled. False for the commands the front end carries out itself:
+    // hosting, leaving the program, and the news on a hosting program.
+    bool onCommand(Command command);
+    void onConnected();
+    // One whole message from the server, GBK bytes as received.
+    void onMessage(std::string_view message);
+    // The server closed the connection.
+    void onClosed();
+    // A tick of 游戏时钟.
+    void onTick();
+    void onAnswer(const Answer& answer);
+    // The page asked for with System::httpGet; ok false when it could not be read.
+    void onHttpPage(int requestId, bool ok, std::string_view bytes);
+    // This copy of the program hosts a battlefield (the host's window drives
+    // the server): the connect items and the player's views are disabled, no
+    // music, and the keys of the two controls are the host's.
+    void startedHosting();
+
+    // ------------------------------------------------------------ state
+    MenuItemState menuState(Command command) const;
+    const PlayerRecord& localPlayer() const { return localPlayer_; }
+    // 1-based in the game's terms: position p is myGenerals()[p - 1].
+    const std::vector<GameObject>& myGenerals() const { return myGenerals_; }
+    int listView() const { return listView_; }
+    int newsPage() const { return newsPage_; }
+    int tickCount() const { return tickCount_; }
+    bool loggedIn() const { return loggedIn_; }
+    bool hosting() const { return hosting_; }
+    const std::string& chosenServerAddress() const { return chosenServerAddress_; }
+    const ClientBattle& battle() const { return battle_; }
+
+    // The sanity of the session: mode 0..3, a known list view, the request
+    // pause 0..2, every own general a roster general, the list's items and
+    // the camp menu's general in step. Empty when sound, else what is wrong.
+    // Checked after every event in debug builds.
+    std::string checkInvariants() const;
+
+private:
+    friend class ClientBattle;
+
+    // ---- routing of the server's messages: one row per message
+    using Handler = void (GameClient::*)(const ParsedMessage& m);
+    struct Route {
+        MessageId id;
+        Handler handle;
+    };
+    static const std::vector<Route>& routes();
+    // The relayed sub-messages inside "19"; the sender's six bytes come along.
+    using RelayHandler = void (GameClient::*)(const ParsedMessage& m, std::string_view senderField);
+    struct RelayRoute {
+        MessageId id;
+        RelayHandler handle;
+    };
+    static const std::vector<RelayRoute>& relayRoutes();
+
+    void handleGreeting(const ParsedMessage& m);
+    void handleError(const ParsedMessage& m);
+    void handleInfo(const ParsedMessage& m);
+    void handleNotice(const ParsedMessage& m);
+    void handleNicknameTaken(const ParsedMessage& m);
+    void handleOpponentGone(const ParsedMessage& m);
+    void handleEngagementConfirmed(const ParsedMessage& m);
+    void handleTargetBusy(const ParsedMessage& m);
+    void handlePlayerList(const ParsedMessage& m);
+    void handleChallengeForwarded(const ParsedMessage& m);
+    void handleGeneralJoins(const ParsedMessage& m);
+    void handleLoginAccepted(const ParsedMessage& m);
+    void handleBattleStarts(const ParsedMessage& m);
+    void handleContinuedGame(const ParsedMessage& m);
+    void handleRelayForwarded(const ParsedMessage& m);
+
+    void handleRecordRequest(const ParsedMessage& m, std::string_view senderField);
+    void handleTaunt(const ParsedMessage& m, std::string_view senderField);
+    void handlePlaySound(const ParsedMessage& m, std::string_view senderField);
+    void handleRecordText(const ParsedMessage& m, std::string_view senderField);
+    void handleDispatch(const ParsedMessage& m, std::string_view senderField);
+    void handleSkillChoice(const ParsedMessage& m, std::string_view senderField);
+    void handleEngagementResult(const ParsedMessage& m, std::string_view senderField);
+    void handleRetreat(const ParsedMessage& m, std::string_view senderField);
+    void handleCardRequest(const ParsedMessage& m, std::string_view senderField);
+
+    // ---- questions: asked, answered later by id
+    enum class Purpose {
+        information,         // an OK box that needs no answer
+        newGameNickname,
+        serverAddress,
+        continueNickname,
+        continuePassword,
+        retakenNickname,
+        challenge,
+        password,
+        passwordAgain,
+        scoreReport,
+    };
+    struct OpenQuestion {
+        Purpose purpose;
+        std::string context;  // the challenger, the first password, the address kind
+    };
+    int ask(Purpose purpose, QuestionKind kind, std::string text, std::string title = {},
+            std::string initial = {}, std::string context = {});
+    void refuseNonGbk(const Answer& a);
+    // Forgets the open questions of that purpose: their answers come too late.
+    void forget(Purpose purpose);
+
+    void answerNewGameNickname(const Answer& a);
+    void answerServerAddress(const Answer& a, const std::string& kind);
+    void answerContinueNickname(const Answer& a);
+    void answerContinuePassword(const Answer& a);
+    void answerRetakenNickname(const Answer& a);
+    void answerChallenge(const Answer& a, const std::string& challenger);
+    void answerPassword(const Answer& a);
+    void answerPasswordAgain(const Answer& a, const std::string& first);
+    void answerScoreReport(const Answer& a);
+
+    // ---- connecting and logging in
+    void startNewGame();
+    void continueGame();
+    void askServerAddress(const std::string& kind);
+    void connectTo(const std::string& address);
+    void askContinuePassword();
+    void showRecommendedServers();
+    void loginCompleted();
+
+    // ---- lobby
+    void onTextKey(const Key& key);
+    void onListKey(const Key& key);
+    void showGeneralsView();
+    void requestPlayerList();
+    void requestPlayerRecord(int target);
+    void showGeneralsCommand();
+    void showNews();
+    void sendEmote(int digit);
+    void listSpace(int s);
+    void listEnter(int s);
+
+    // ---- camp
+    void openCampMenu(int position);
+    void campAction(int s);
+    std::string campHeader(const GameObject& g) const;
+
+    // ---- challenges, truce and hiding
+    void cycleMode();
+    void challengePlayer(int s);
+    void challengeRefused(int reason);
+
+    // ---- password, records
+    void setPassword();
+    void showRecord();
+    void campCard(int position);
+    void reportScore();
+    void showAbout();
+
+    // ---- the connection
+    // Sends one message; a failure is reported to the player and false returned.
+    bool sendOrReport(const std::string& message);
+    bool send(const std::string& message);
+    void reportConnectionFailure();
+
+    // ---- output helpers
+    void show(const std::string& text, Caret caret = Caret::start);
+    void play(const std::string& name);
+    void playVoice(const GameObject& general, std::string_view ending);
+    void fillList(int view, const std::string& header, std::vector<ListItem> items);
+    // The selected item of 选择列表框 when it is a choice (not the header), else 0.
+    int selectedChoice() const;
+    bool connectItemsEnabled() const;
+
+    void assertSound() const;
+
+    ClientPorts ports_;
+    BackgroundMusic music_;
+    ClientConstants constants_;
+    GameInfo gameInfo_;
+    std::vector<GameObject> generalRoster_;
+    std::vector<GameObject> specialSkillTable_;
+
+    PlayerRecord localPlayer_;
+    std::vector<GameObject> myGenerals_;
+    std::string chosenServerAddress_;
+    int listView_ = noView;
+    // The current contents of 选择列表框 after its header.
+    std::vector<ListItem> listItems_;
+    int newsPage_ = 0;
+    int tickCount_ = 0;
+    bool loggedIn_ = false;
+    bool hosting_ = false;
+    bool linkClosed_ = false;
+    // The camp menu's general: his roster number, so a lost general is noticed.
+    int campGeneral_ = 0;
+
+    std::map<int, OpenQuestion> openQuestions_;
+    int nextQuestionId_ = 1;
+    // The message being handled, as received (the relayed sub-message is split from it).
+    std::string_view currentMessage_;
+    int pageRequest_ = 0;  // the id of the recommended-servers page being read
+    std::string continueNickname_;
+    std::string continuePassword_;
+
+    ClientBattle battle_;
+};
+
+}  // namespace sanguo::client

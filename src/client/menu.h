@@ -1,0 +1,71 @@
+#pragma once
+// The menu bar of the main window as one table: every front end builds its
+// menu (and its shortcut keys) from it, and asks GameClient::menuState for
+// whether an item is enabled, shown and ticked and what its caption is now.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "client/client_ports.h"
+
+namespace sanguo::client {
+
+// What a menu item does. GameClient::onCommand carries it out.
+enum class Command {
+    recommendedServers,  // 从推荐服务器IP进入新游戏或继续游戏
+    newGame,             // 新游戏_首次连接服务器
+    continueGame,        // 继续游戏_重连服务器
+    hostServer,          // 建立服务器 / 查看/修改服务器参数 (the host's window does it)
+    reportScore,         // 上报战绩到Velmora网
+    exitGame,            // 退出游戏 (the front end closes the window)
+    playerList,          // 查看玩家列表
+    generalsList,        // 查看将士列表
+    record,              // 查看本次战绩
+    news,                // 查看游戏公告
+    setPassword,         // 设置密码
+    musicPause,          // 停止 (carries the tick)
+    volumeUp,            // 增加音量
+    volumeDown,          // 减小音量
+    helpPage,            // 操作说明
+    updatesPage,         // 查看Velmora网最新更新
+    discussionPage,      // 进入Velmora网畅谈区
+    invitationCode,      // 向Velmora管理员索取邀请码
+    homePage,            // Velmora网首页
+    shop,                // Ostrelle淘宝网店
+    about,               // 关于
+};
+
+// A shortcut key: Ctrl with a letter, or a function key alone.
+struct Shortcut {
+    KeyCode code = KeyCode::other;  // KeyCode::other: none
+    char letter = 0;                // with KeyCode::letter
+    bool ctrl = false;
+    std::string_view text;  // as the menu shows it after a tab: "Ctrl+N", "F1"
+};
+
+// One row of the menu in display order. depth 0 is a menu of the bar, 1 an
+// item of it (or a sub-menu), 2 an item of a sub-menu. Rows without a command
+// open a (sub-)menu.
+struct MenuEntry {
+    int depth = 0;
+    std::string_view caption;  // with its &letter
+    std::optional<Command> command;
+    Shortcut shortcut;
+};
+
+std::span<const MenuEntry> menuTable();
+
+// The command whose shortcut this key is, if any.
+std::optional<Command> commandForShortcut(const Key& key);
+
+// An item as it stands now.
+struct MenuItemState {
+    bool enabled = true;
+    bool visible = true;
+    bool ticked = false;
+    std::string caption;
+};
+
+}  // namespace sanguo::client
