@@ -326,6 +326,54 @@ def attack_abandoned(args):
         server.stop()
 
 
+# ---------------------------------------------------------------- item 4: idle connections
+
+def closed_by_server(sock):
+    sock.setblocking(False)
+    try:
+        while True:
+            data = sock.recv(65536)
+            if not data:
+                return True
+    except BlockingIOError:
+        return False
+    except OSError:
+        return True
+
+
+def attack_idle(args):
+    count = args.count or 2000
+    limit = 5
+    server = Server(args.server, ["--login-timeout", str(limit)])
+    try:
+        fight = Fight(server.port)
+        seconds = 3
+        base = fight.run(seconds)
+        print(f"attack: {count} connections that never log in (server started with --login-timeout {limit}, "
+              f"--max-players 100)")
+        idle = []
+        start = time.monotonic()
+        for _ in range(count):
+            idle.append(socket.create_connection(("127.0.0.1", server.port), timeout=10))
+        opened = time.monotonic() - start
+        time.sleep(0.3)
+        still = sum(not closed_by_server(s) for s in idle)
+        during = fight.run(seconds)
+        time.sleep(max(0.0, start + limit + 2 - time.monotonic()))
+        left = sum(not closed_by_server(s) for s in idle)
+        after = fight.run(seconds)
+        for s in idle:
+            s.close()
+        print(f"  {count} opened in {opened:.1f} s; still open right after: {still} "
+              f"(the oldest make room beyond 4 x 100 without a login)")
+        print(f"  still open {limit + 2} s after the first: {left}")
+        report_hops("two fighters before", base, seconds)
+        report_hops("two fighters with the idle connections", during, seconds)
+        report_hops("two fighters after the limit", after, seconds)
+    finally:
+        server.stop()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("server")

@@ -82,8 +82,10 @@ int main(int argc, char** argv) {
     BattlefieldServer server(listener, random, log, buildGeneralRoster());
     ThreadPoolPasswordHasher hasher;
     server.setPasswordHasher(hasher);
+    server.setConnectionLimits({options.loginTimeout, options.nicknameTimeout, ConnectionLimits{}.waitingPerPlayer});
     ForwardConnectionEvents<BattlefieldServer> events(server);
     listener.setEvents(&events);
+    listener.setLog(&log);
 
     if (!listener.listen(static_cast<quint16>(options.port))) {
         log.line("cannot listen on port " + std::to_string(options.port) + ": " +

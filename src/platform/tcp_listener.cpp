@@ -4,6 +4,9 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
+#include <chrono>
+
 #include "protocol/framing.h"
 
 namespace sanguo {
@@ -16,6 +19,8 @@ constexpr int kFlushGraceMs = 10000;
 
 struct TcpListener::Peer {
     QTcpSocket* socket = nullptr;
+    double budget = kInputBurstBytes;  // bytes it may still send now
+    std::chrono::steady_clock::time_point filled = std::chrono::steady_clock::now();
     quint64 serial = 0;  // tells a new connection from an old one of the same name
     FrameDecoder decoder;
     bool closing = false;
@@ -92,10 +97,23 @@ void TcpListener::readFrom(const std::string& name, quint64 serial) {
         return;  // a closed connection says nothing more
     }
     const bool ok = peer.decoder.feed(std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
+    const auto now = std::chrono::steady_clock::now();
+    peer.budget = std::min(kInputBurstBytes,
+                           peer.budget + kInputBytesPerSecond * std::chrono::duration<double>(now - peer.filled).count());
+    peer.filled = now;
     while (!peer.closing) {
         auto message = peer.decoder.next();
         if (!message) {
             break;
+        }
+        peer.budget -= static_cast<double>(message->size()) + kMessageCost;
+        if (peer.budget < 0) {
+            if (log_ != nullptr) {
+                log_->line("connection cut: " + name + " sends more than " +
+                           std::to_string(static_cast<int>(kInputBytesPerSecond / 1024)) + " KiB a second");
+            }
+            shut(name, peer, false);
+            return;
         }
         if (events_ != nullptr) {
             events_->onMessage(name, *message);

@@ -51,12 +51,21 @@ public:
     // A peer whose unsent output grows beyond this is not reading; it is cut off
     // rather than let the server's memory grow without end.
     static constexpr qint64 kMaxUnsentBytes = 4 * 1024 * 1024;
+    // What one connection may send: each message costs its length plus kMessageCost bytes
+    // against a budget that fills at kInputBytesPerSecond up to kInputBurstBytes. A battle
+    // needs a few hundred bytes a second; a connection that overdraws is cut off, so that a
+    // flood never lands on the players it is aimed at.
+    static constexpr double kInputBytesPerSecond = 64 * 1024;
+    static constexpr double kInputBurstBytes = 1024 * 1024;
+    static constexpr double kMessageCost = 64;
 
     explicit TcpListener(QObject* parent = nullptr);
     ~TcpListener() override;
 
     // Events go here from now on; set it before listening.
     void setEvents(ConnectionEvents* events) { events_ = events; }
+    // Where a connection cut for what it sent is told; none by default.
+    void setLog(ServerLog* log) { log_ = log; }
     // Listens on every address (IPv4 and IPv6). False with errorText() when the
     // port cannot be had.
     bool listen(quint16 port);
@@ -79,6 +88,7 @@ private:
 
     QTcpServer* server_;
     ConnectionEvents* events_ = nullptr;
+    ServerLog* log_ = nullptr;
     std::unordered_map<std::string, std::unique_ptr<Peer>> peers_;
 };
 

@@ -217,14 +217,64 @@ bool BattlefieldServer::toOpponentOwnGeneral(const Incoming& in) const {
     return v == 0 || state_.general(static_cast<int>(v < 0 ? -v : v)).owner() == in.sender;
 }
 
+void BattlefieldServer::Arrivals::add(const std::string& connection, long long tick) {
+    remove(connection);
+    seqOf_[connection] = next_;
+    bySeq_.emplace(next_++, std::make_pair(connection, tick));
+}
+
+bool BattlefieldServer::Arrivals::remove(const std::string& connection) {
+    auto it = seqOf_.find(connection);
+    if (it == seqOf_.end()) return false;
+    bySeq_.erase(it->second);
+    seqOf_.erase(it);
+    return true;
+}
+
+// A newcomer is greeted; when too many connections already wait for their login, the oldest of
+// them makes room.
 void BattlefieldServer::onClientConnected(const std::string& connection) {
+    const std::size_t room =
+        static_cast<std::size_t>(std::max(1, connectionLimits_.waitingPerPlayer * std::max(2, state_.serverInfo.maxPlayers)));
+    while (withoutLogin_.size() >= room) {
+        const std::string oldest = withoutLogin_.oldest()->first;
+        withoutLogin_.remove(oldest);
+        log_.line("connection closed: " + oldest + " (the oldest of " + std::to_string(room) +
+                  " connections without a login)");
+        connections_.close(oldest);
+    }
+    withoutLogin_.add(connection, state_.tickCount);
     send(connection, buildMessage(MessageId::Greeting));
+}
+
+void BattlefieldServer::closeLateConnections() {
+    const long long now = state_.tickCount;
+    while (const auto* o = withoutLogin_.oldest()) {
+        if (now - o->second <= connectionLimits_.loginSeconds) break;
+        const std::string connection = o->first;
+        withoutLogin_.remove(connection);
+        log_.line("connection closed: " + connection + " (no login within " +
+                  std::to_string(connectionLimits_.loginSeconds) + " s)");
+        connections_.close(connection);
+    }
+    while (const auto* o = withoutNickname_.oldest()) {
+        if (now - o->second <= connectionLimits_.nicknameSeconds) break;
+        const std::string connection = o->first;
+        withoutNickname_.remove(connection);
+        const int n = state_.index.byConnection(connection);
+        if (n == 0 || !state_.playerRegistry.entry(n).nickname.empty()) continue;
+        log_.line("connection closed: " + connection + " (no nickname within " +
+                  std::to_string(connectionLimits_.nicknameSeconds) + " s)");
+        connections_.close(connection);
+    }
 }
 
 // The entry loses its connection; a player who leaves a battle or an unanswered challenge
 // pays the desertion fine.
 void BattlefieldServer::onClientDisconnected(const std::string& connection) {
     held_.erase(connection);  // what it sent while its password was checked goes with it
+    withoutLogin_.remove(connection);
+    withoutNickname_.remove(connection);
     int n = state_.index.byConnection(connection);
     if (n == 0) {
         log_.line("disconnect: " + connection + " (no player)");
@@ -278,6 +328,7 @@ bool BattlefieldServer::setMaxPlayers(int maxPlayers) {
 void BattlefieldServer::timerTick() {
     ++state_.tickCount;
     if (state_.requestPause > 0) --state_.requestPause;
+    closeLateConnections();
     if (backup_ && backupDue(state_, backupPeriod_)) backup_(state_);
 }
 

@@ -5,6 +5,7 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,6 +30,14 @@ struct NoticeOutcome {
     enum Kind { Sent, Busy, Refused, NoSuchNotice } kind = Sent;
     std::string text;  // the refusal to show the host (with the sound "ban"); empty otherwise
     explicit operator bool() const { return kind == Sent; }
+};
+
+// How long a connection may take to log in and to name itself, and how many connections may
+// wait for their login at once.
+struct ConnectionLimits {
+    int loginSeconds = 30;      // from the connection to its accepted login ("01")
+    int nicknameSeconds = 120;  // from the login to the nickname (registration or continued game)
+    int waitingPerPlayer = 4;   // connections without a login: at most this many per player of the limit
 };
 
 class BattlefieldServer {
@@ -60,6 +69,11 @@ public:
         backup_ = std::move(handler);
         backupPeriod_ = periodTicks;
     }
+
+    // Connections slower than these are closed (counted in ticks of a second); when too many
+    // wait for their login, the oldest of them is closed for a newcomer.
+    void setConnectionLimits(ConnectionLimits limits) { connectionLimits_ = limits; }
+    const ConnectionLimits& connectionLimits() const { return connectionLimits_; }
 
     // Events
     void onClientConnected(const std::string& connection);
@@ -175,6 +189,26 @@ private:
     void finishContinuedLogin(const std::string& connection, int e, int i, const std::string& nicknameField,
                               const std::string& stored, bool matches);
 
+    // Connections in the order they came, each with the tick it came at.
+    class Arrivals {
+    public:
+        void add(const std::string& connection, long long tick);
+        bool remove(const std::string& connection);
+        std::size_t size() const { return seqOf_.size(); }
+        // The oldest: its connection and tick; nullptr when none.
+        const std::pair<std::string, long long>* oldest() const {
+            return bySeq_.empty() ? nullptr : &bySeq_.begin()->second;
+        }
+
+    private:
+        std::uint64_t next_ = 0;
+        std::map<std::uint64_t, std::pair<std::string, long long>> bySeq_;
+        std::unordered_map<std::string, std::uint64_t> seqOf_;
+    };
+    // Closes the connections that overstayed their limits.
+    void closeLateConnections();
+    void named(const std::string& connection) { withoutNickname_.remove(connection); }
+
     void send(const std::string& connection, const std::string& message) { connections_.send(connection, message); }
     void sendTo(int number, const std::string& message);
     void refuseLogin(const std::string& connection, std::string_view reason, std::string text);
@@ -188,6 +222,9 @@ private:
     PasswordHasher* hasher_;
     std::unordered_map<std::string, Held> held_;
     std::uint64_t nextTicket_ = 0;
+    ConnectionLimits connectionLimits_;
+    Arrivals withoutLogin_;     // connected, no login yet
+    Arrivals withoutNickname_;  // logged in, no nickname yet
     std::function<void(ServerState&)> backup_;
     int backupPeriod_ = 60;
     // Challenges waiting for an answer: target's number -> challenger's number.

@@ -76,6 +76,7 @@ void BattlefieldServer::handleLogin(const Incoming& in) {
     }
     entry.connection = in.connection;
     int n = state_.placeNewEntry(std::move(entry));
+    if (withoutLogin_.remove(in.connection)) withoutNickname_.add(in.connection, state_.tickCount);
     log_.line("login accepted: " + in.connection + " as player " + std::to_string(n) +
               (kind == "01" ? " (new game)" : " (continued game)"));
     send(in.connection, buildMessage(MessageId::LoginAccepted, {n}));
@@ -100,6 +101,7 @@ void BattlefieldServer::handleRegistration(const Incoming& in) {
         return send(in.connection, buildMessage(MessageId::NicknameTaken));
     }
     state_.setNickname(in.sender, name);
+    named(in.connection);
     state_.addNews(name + "加入了本次三国Zorv大战！");
     log_.line("registration: " + in.connection + " player " + std::to_string(in.sender) + " is " + name);
     drawFirstGeneral(in.connection);
@@ -170,6 +172,7 @@ void BattlefieldServer::finishContinuedLogin(const std::string& connection, int 
         values.insert(values.end(), {r, g.stamina(), g.troops()});
     }
     send(connection, buildMessage(MessageId::ContinuedGame, values));
+    named(connection);
     state_.addNews(player.nickname + "再次回到了战场！");
     log_.line("login accepted: " + connection + " " + player.nickname + " returns from player " +
               std::to_string(i) + " as player " + std::to_string(e));
