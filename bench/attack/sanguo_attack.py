@@ -359,17 +359,64 @@ def attack_idle(args):
         time.sleep(0.3)
         still = sum(not closed_by_server(s) for s in idle)
         during = fight.run(seconds)
-        time.sleep(max(0.0, start + limit + 2 - time.monotonic()))
+        time.sleep(max(0.0, start + opened + limit + 2 - time.monotonic()))
         left = sum(not closed_by_server(s) for s in idle)
         after = fight.run(seconds)
         for s in idle:
             s.close()
         print(f"  {count} opened in {opened:.1f} s; still open right after: {still} "
               f"(the oldest make room beyond 4 x 100 without a login)")
-        print(f"  still open {limit + 2} s after the first: {left}")
+        print(f"  still open {limit + 2} s after the last was opened: {left}")
         report_hops("two fighters before", base, seconds)
         report_hops("two fighters with the idle connections", during, seconds)
         report_hops("two fighters after the limit", after, seconds)
+    finally:
+        server.stop()
+
+
+# ---------------------------------------------------------------- item 6: a relay flood
+
+def attack_relay_flood(args):
+    server = Server(args.server)
+    try:
+        flooder, nf = new_player(server.port, "Flood")
+        victim, nv = new_player(server.port, "Victim")
+        flooder.send(b"16Victim")
+        victim.expect(b"16")
+        victim.send(b"18Flood")
+        victim.expect(b"1705")
+        flooder.expect(b"1705")
+        big = b"19" + n6(nf) + n6(nv) + b"04" + b"x" * 60000
+        total = 125 * (len(big) + 4)
+        print(f"attack: the opponent writes {total / 1e6:.1f} MB of relays as fast as he can; "
+              f"the victim reads nothing meanwhile")
+        start = time.monotonic()
+        sent = 0
+        try:
+            for _ in range(125):
+                flooder.send(big)
+                sent += len(big) + 4
+        except OSError:
+            pass
+        cut = flooder.receive(5) is None
+        took = time.monotonic() - start
+        time.sleep(0.5)
+        victim.send(b"14list")
+        relayed = 0
+        answer = None
+        while True:
+            m = victim.receive(5)
+            if m is None or not m.startswith(b"19"):
+                answer = m
+                break
+            relayed += len(m) + 4
+        log = server.log()
+        fine_lines = [line for line in log.splitlines() if "desertion fine" in line]
+        print(f"  the flooder wrote {sent / 1e6:.1f} MB and was {'cut' if cut else 'NOT cut'} after {took:.2f} s")
+        print(f"  the victim still served: {answer is not None} (got {relayed / 1e6:.2f} MB of relays, "
+              f"then the answer {answer!r})")
+        print(f"  server log: {[l.split('] ')[-1] for l in log.splitlines() if 'connection cut' in l]}")
+        print(f"  fined: {[l.split('] ')[-1] for l in fine_lines]}")
     finally:
         server.stop()
 

@@ -337,7 +337,9 @@ int main(int argc, char** argv) {
     const int serverPort = freePort();
     char dataDir[] = "/tmp/sanguo-bench-XXXXXX";
     if (::mkdtemp(dataDir) == nullptr) die("cannot make a data folder");
+    // Full speed is the point here: the input rate that cuts off flooders is lifted.
     const pid_t server = spawn({SANGUO_SERVER_PATH, "--port", std::to_string(serverPort), "--max-players", "10",
+                                "--input-rate", "1048576",
                                 "--data-dir", dataDir});
     double echoSeconds = 0, relaySeconds = 0;
     {

@@ -86,6 +86,7 @@ int main(int argc, char** argv) {
     ForwardConnectionEvents<BattlefieldServer> events(server);
     listener.setEvents(&events);
     listener.setLog(&log);
+    listener.setInputRate(1024.0 * options.inputRateKib);
 
     if (!listener.listen(static_cast<quint16>(options.port))) {
         log.line("cannot listen on port " + std::to_string(options.port) + ": " +

@@ -19,7 +19,7 @@ constexpr int kFlushGraceMs = 10000;
 
 struct TcpListener::Peer {
     QTcpSocket* socket = nullptr;
-    double budget = kInputBurstBytes;  // bytes it may still send now
+    double budget = 0;  // bytes it may still send now
     std::chrono::steady_clock::time_point filled = std::chrono::steady_clock::now();
     quint64 serial = 0;  // tells a new connection from an old one of the same name
     FrameDecoder decoder;
@@ -40,6 +40,8 @@ TcpListener::TcpListener(QObject* parent) : QObject(parent), server_(new QTcpSer
 TcpListener::~TcpListener() = default;
 
 bool TcpListener::listen(quint16 port) {
+    // A burst of players connecting at once waits in the queue instead of retrying a second later.
+    server_->setListenBacklogSize(kListenBacklog);
     if (server_->listen(QHostAddress::Any, port)) {
         return true;
     }
@@ -70,6 +72,7 @@ void TcpListener::accept() {
         auto peer = std::make_unique<Peer>();
         peer->socket = socket;
         peer->serial = ++nextSerial;
+        peer->budget = inputBurst();
         const quint64 serial = peer->serial;
         peers_.emplace(name, std::move(peer));
 
@@ -98,8 +101,7 @@ void TcpListener::readFrom(const std::string& name, quint64 serial) {
     }
     const bool ok = peer.decoder.feed(std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
     const auto now = std::chrono::steady_clock::now();
-    peer.budget = std::min(kInputBurstBytes,
-                           peer.budget + kInputBytesPerSecond * std::chrono::duration<double>(now - peer.filled).count());
+    peer.budget = std::min(inputBurst(), peer.budget + inputRate_ * std::chrono::duration<double>(now - peer.filled).count());
     peer.filled = now;
     while (!peer.closing) {
         auto message = peer.decoder.next();
@@ -110,7 +112,7 @@ void TcpListener::readFrom(const std::string& name, quint64 serial) {
         if (peer.budget < 0) {
             if (log_ != nullptr) {
                 log_->line("connection cut: " + name + " sends more than " +
-                           std::to_string(static_cast<int>(kInputBytesPerSecond / 1024)) + " KiB a second");
+                           std::to_string(static_cast<long long>(inputRate_ / 1024)) + " KiB a second");
             }
             shut(name, peer, false);
             return;

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QHostAddress>
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -52,18 +53,23 @@ public:
     // rather than let the server's memory grow without end.
     static constexpr qint64 kMaxUnsentBytes = 4 * 1024 * 1024;
     // What one connection may send: each message costs its length plus kMessageCost bytes
-    // against a budget that fills at kInputBytesPerSecond up to kInputBurstBytes. A battle
-    // needs a few hundred bytes a second; a connection that overdraws is cut off, so that a
-    // flood never lands on the players it is aimed at.
-    static constexpr double kInputBytesPerSecond = 64 * 1024;
-    static constexpr double kInputBurstBytes = 1024 * 1024;
-    static constexpr double kMessageCost = 64;
+    // against a budget that fills at the input rate up to a burst of four seconds' worth (at
+    // least kMinInputBurstBytes). A battle needs a few hundred bytes a second; a connection that
+    // overdraws is cut off, so that a flood never lands on the players it is aimed at.
+    static constexpr double kDefaultInputBytesPerSecond = 256 * 1024;
+    static constexpr double kMinInputBurstBytes = 1024 * 1024;
+    static constexpr double kMessageCost = 16;
+    // Connections the system may queue for us before we accept them.
+    static constexpr int kListenBacklog = 1024;
 
     explicit TcpListener(QObject* parent = nullptr);
     ~TcpListener() override;
 
     // Events go here from now on; set it before listening.
     void setEvents(ConnectionEvents* events) { events_ = events; }
+    // Sets the input rate of every connection (bytes a second), from the next connection on.
+    void setInputRate(double bytesPerSecond) { inputRate_ = bytesPerSecond; }
+    double inputBurst() const { return std::max(kMinInputBurstBytes, 4 * inputRate_); }
     // Where a connection cut for what it sent is told; none by default.
     void setLog(ServerLog* log) { log_ = log; }
     // Listens on every address (IPv4 and IPv6). False with errorText() when the
@@ -89,6 +95,7 @@ private:
     QTcpServer* server_;
     ConnectionEvents* events_ = nullptr;
     ServerLog* log_ = nullptr;
+    double inputRate_ = kDefaultInputBytesPerSecond;
     std::unordered_map<std::string, std::unique_ptr<Peer>> peers_;
 };
 

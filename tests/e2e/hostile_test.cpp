@@ -17,7 +17,7 @@ TEST(HostileClients, ARelayFlooderIsCutNotTheSlowReader) {
     Player flooder = join(server, "Flood", "disk-flood");
     Player reader = join(server, "Reader", "disk-reader");
     startBattle(flooder, reader);
-    const std::string big = relayMessage(flooder.number, reader.number, "07", std::string(60000, 'x'));
+    const std::string big = relayMessage(flooder.number, reader.number, "04", std::string(60000, 'x'));
     for (int k = 0; k < 40; ++k) flooder->send(big);  // 2.4 MB at once; the reader reads none of it
     EXPECT_TRUE(flooder->waitClosed());
     EXPECT_TRUE(server.waitForLog("connection cut: " + flooder->name() + " sends more than"));
@@ -26,8 +26,9 @@ TEST(HostileClients, ARelayFlooderIsCutNotTheSlowReader) {
     // the reader is still served: what was relayed to him, then the answer to his own request
     reader->send("14list");
     std::optional<std::string> m;
-    while ((m = reader->receive()) && m->rfind("19", 0) == 0) {
-    }
+    int relayed = 0;
+    while ((m = reader->receive()) && m->rfind("19", 0) == 0) ++relayed;
+    EXPECT_GT(relayed, 0);
     EXPECT_EQ(m, "13");  // nobody to list: the reader is still counted in his battle
 }
 
