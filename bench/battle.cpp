@@ -1,15 +1,20 @@
 // What one battle round costs on the client: resolving it from both choices, and
 // building its sound schedule; averaged over every pair of skills of both tables.
+// Then what sanguo-sim costs: 100000 engagements between generals drawn from the
+// whole roster, each played by two simulated clients with seeded generators.
 
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 #include "battle/playback.h"
 #include "battle/round.h"
+#include "battle/simulate.h"
 #include "data/roster.h"
 #include "data/skill_tables.h"
+#include "ports/seeded_random.h"
 
 namespace {
 
@@ -78,5 +83,31 @@ int main() {
                 resolveUs / rounds, rounds, textBytes / rounds);
     std::printf("build its sound schedule %8.3f us per round (%zu operations each)\n", scheduleUs / rounds,
                 operations / rounds);
+
+    // sanguo-sim --sample 20000 --count 5: 100000 engagements.
+    const auto ordinary = buildSkillTable();
+    const SkillTables tables{ordinary, specials};
+    const SimulationRules rules;
+    SeededRandom draw(1);
+    Tally tally;
+    constexpr int pairings = 20000;
+    constexpr int perPairing = 5;
+    const auto s0 = Clock::now();
+    const std::clock_t cpu0 = std::clock();
+    for (int k = 0; k < pairings; ++k) {
+        const int a = draw.between(1, kRosterSize);
+        int b = draw.between(1, kRosterSize - 1);
+        if (b >= a) ++b;
+        tally.add(playMatchup(roster[static_cast<size_t>(a - 1)], roster[static_cast<size_t>(b - 1)], tables, rules,
+                              perPairing, engagementSeed(1, static_cast<std::uint64_t>(k))));
+    }
+    const double seconds = std::chrono::duration<double>(Clock::now() - s0).count();
+    const double cpuSeconds = static_cast<double>(std::clock() - cpu0) / CLOCKS_PER_SEC;
+    std::printf("sanguo-sim, %ld engagements %8.2f s (%.1f us per engagement, %.2f us per round of both clients, "
+                "%.2f rounds each)\n",
+                tally.engagements, seconds, 1e6 * seconds / tally.engagements, 1e6 * seconds / tally.rounds,
+                tally.averageRounds());
+    // The machine may be busy with other work: the processor time tells what the engagements cost.
+    std::printf("  processor time %.2f s (%.1f us per engagement)\n", cpuSeconds, 1e6 * cpuSeconds / tally.engagements);
     return 0;
 }
