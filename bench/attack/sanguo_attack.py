@@ -421,6 +421,36 @@ def attack_relay_flood(args):
         server.stop()
 
 
+# ---------------------------------------------------------------- item 2: guessing
+
+def attack_guessing(args):
+    server = Server(args.server)
+    try:
+        names = owners(server.port, 1)
+        print(f"attack: 8 connections at a time from 127.0.0.1 guess {names[0]}'s password for {args.seconds:.0f} s")
+        counter = multiprocessing.Value("i", 0)
+        start = time.monotonic()
+        attackers = [in_background(wrong_guesser, server.port, args.seconds, names, counter) for _ in range(8)]
+        time.sleep(args.seconds / 2)
+        owner = Client(server.port, "127.0.0.2")
+        n = login(owner, b"02", b"")
+        t = time.perf_counter()
+        owner.send(b"22" + s10(gbk(names[0])) + s10(b"secret1") + n6(n))
+        reply = owner.receive(10) or b""
+        owner_ms = (time.perf_counter() - t) * 1000
+        for a in attackers:
+            a.join(args.seconds + 10)
+        took = time.monotonic() - start
+        log = server.log()
+        checked = log.count("wrong password for " + names[0])
+        unchecked = log.count("too many wrong passwords for " + names[0])
+        print(f"  {counter.value} guesses answered in {took:.1f} s; checked: {checked}, refused unchecked: {unchecked}")
+        print(f"  checked guesses a second after the first 5: {(checked - 5) / took:.2f} (target at most 1)")
+        print(f"  the owner from 127.0.0.2 meanwhile: {reply[:4]!r} in {owner_ms:.1f} ms")
+    finally:
+        server.stop()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("server")

@@ -329,6 +329,7 @@ void BattlefieldServer::timerTick() {
     ++state_.tickCount;
     if (state_.requestPause > 0) --state_.requestPause;
     closeLateConnections();
+    if (state_.tickCount % 60 == 0) guesses_.forgetOld(state_.tickCount);
     if (backup_ && backupDue(state_, backupPeriod_)) backup_(state_);
 }
 

@@ -21,6 +21,7 @@
 #include "ports/password_hasher.h"
 #include "ports/random.h"
 #include "protocol/messages.h"
+#include "server/password_guesses.h"
 #include "server/server_state.h"
 
 namespace sanguo {
@@ -222,6 +223,7 @@ private:
     PasswordHasher* hasher_;
     std::unordered_map<std::string, Held> held_;
     std::uint64_t nextTicket_ = 0;
+    PasswordGuesses guesses_;
     ConnectionLimits connectionLimits_;
     Arrivals withoutLogin_;     // connected, no login yet
     Arrivals withoutNickname_;  // logged in, no nickname yet

@@ -126,6 +126,13 @@ void BattlefieldServer::handleContinuedLogin(const Incoming& in) {
         // nothing to hash: a record without a password opens with a blank field
         return finishContinuedLogin(in.connection, e, i, nicknameField, stored, passwordMatches(stored, password));
     }
+    const std::string nickname(trimSpaces(nicknameField));
+    if (!guesses_.mayTry(nickname, PasswordGuesses::addressOf(in.connection), state_.tickCount)) {
+        log_.line("login refused: " + in.connection + " (continued game: too many wrong passwords for " + nickname +
+                  " from this address, not checked)");
+        send(in.connection, buildMessage(MessageId::Info, {"密码错误，请重新尝试连接！"}));
+        return connections_.close(in.connection);
+    }
     const std::uint64_t ticket = hold(in.connection);
     hasher_->verify(stored, password,
                     [this, connection = in.connection, ticket, e, i, nicknameField, stored](bool matches) {
@@ -150,6 +157,10 @@ void BattlefieldServer::finishContinuedLogin(const std::string& connection, int 
         send(connection, buildMessage(MessageId::Info, {"没有找到这个昵称，或者此昵称已经被人占用！请重新尝试连接。"}));
         return connections_.close(connection);
     }
+    const std::string nickname(trimSpaces(nicknameField));
+    const std::string address = PasswordGuesses::addressOf(connection);
+    if (!stored.empty() && !matches) guesses_.failed(nickname, address, state_.tickCount);
+    if (!stored.empty() && matches) guesses_.succeeded(nickname, address);
     if (!matches) {
         log_.line("login refused: " + connection + " (continued game: wrong password for " +
                   std::string(trimSpaces(nicknameField)) + ")");
