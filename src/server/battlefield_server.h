@@ -232,7 +232,9 @@ private:
     // Challenges waiting for an answer: target's number -> challenger's number.
     std::unordered_map<int, int> pendingChallenges_;
     // Record requests ("01") waiting for their answer: asked player -> players who asked.
-    std::unordered_map<int, std::unordered_set<int>> recordAskers_;
+    // Each asker counts his requests not yet answered (up to kMaxOpenRecordRequests).
+    std::unordered_map<int, std::unordered_map<int, int>> recordAskers_;
+    static constexpr int kMaxOpenRecordRequests = 16;
 };
 
 }  // namespace sanguo
