@@ -12,6 +12,7 @@ the figures. Not a test: the figures depend on the machine.
   sanguo_attack.py SERVER abandoned       [--count N]     logins with 60 KB identities, closed at once
   sanguo_attack.py SERVER idle            [--count N]     connections that never log in
   sanguo_attack.py SERVER relay-flood                     an opponent floods a player who does not read
+  sanguo_attack.py SERVER fd-limit                        twice as many connections as descriptors
 
 SERVER is build/src/app/sanguo-server.
 """
@@ -56,13 +57,13 @@ def free_port():
 
 
 class Server:
-    def __init__(self, path, options=()):
+    def __init__(self, path, options=(), prefix=()):
         self.dir = tempfile.mkdtemp(prefix="sanguo-attack-")
         self.port = free_port()
         self.log_path = os.path.join(self.dir, "server.log")
         self.log_file = open(self.log_path, "wb")
         self.proc = subprocess.Popen(
-            [path, "--port", str(self.port), "--max-players", "100", "--data-dir", self.dir, *options],
+            [*prefix, path, "--port", str(self.port), "--max-players", "100", "--data-dir", self.dir, *options],
             stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=self.log_file)
         for _ in range(200):
             if b"listening on port" in open(self.log_path, "rb").read():
@@ -451,11 +452,54 @@ def attack_guessing(args):
         server.stop()
 
 
+# ---------------------------------------------------------------- item 5: out of file descriptors
+
+def cpu_seconds(pid):
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def attack_fd_limit(args):
+    limit = 128
+    server = Server(args.server, ["--backup-ticks", "2"], ["prlimit", f"--nofile={limit}:{limit}"])
+    try:
+        player, _ = new_player(server.port, "Keeper")
+        print(f"attack: the server runs with at most {limit} file descriptors; {2 * limit} connections are opened")
+        held = []
+        for _ in range(2 * limit):
+            try:
+                s = socket.create_connection(("127.0.0.1", server.port), timeout=2)
+                held.append(s)
+            except OSError:
+                break
+        time.sleep(0.5)
+        before = cpu_seconds(server.proc.pid)
+        time.sleep(3)
+        busy = (cpu_seconds(server.proc.pid) - before) / 3
+        for s in held:
+            s.close()
+        time.sleep(1.5)
+        t = time.perf_counter()
+        newcomer = Client(server.port)
+        login(newcomer)
+        joined = (time.perf_counter() - t) * 1000
+        log = server.log()
+        print(f"  server CPU while at the limit: {busy * 100:.0f} % of a core")
+        print(f"  'cannot accept' logged {log.count('cannot accept connections')} time(s), "
+              f"'accepting connections again' {log.count('accepting connections again')} time(s)")
+        print(f"  a newcomer after the crowd left: logged in within {joined:.1f} ms")
+        print(f"  backups written meanwhile: {log.count('backup written')}, failed: {log.count('could not be written')}")
+    finally:
+        status = server.stop()
+        print(f"  exit status on SIGTERM: {status}")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("server")
     parser.add_argument("attack", choices=["hash-flood", "wrong-passwords", "guessing", "abandoned", "idle",
-                                           "relay-flood"])
+                                           "relay-flood", "fd-limit"])
     parser.add_argument("--seconds", type=float, default=10)
     parser.add_argument("--count", type=int, default=0)
     parser.add_argument("--messages", type=int, default=500, help="hash-flood: messages in one write")

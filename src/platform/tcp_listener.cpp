@@ -4,7 +4,10 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <limits>
 #include <chrono>
 
 #include "protocol/framing.h"
@@ -35,6 +38,21 @@ std::string connectionName(const QHostAddress& address, quint16 port) {
 
 TcpListener::TcpListener(QObject* parent) : QObject(parent), server_(new QTcpServer(this)) {
     connect(server_, &QTcpServer::newConnection, this, &TcpListener::accept);
+    connect(server_, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
+        pauseAccepting(server_->errorString().toStdString());
+    });
+}
+
+// Out of file descriptors, accepting would fail at once again and again, and the backups
+// with it: accepting pauses instead, says so once, and tries again a moment later.
+void TcpListener::pauseAccepting(const std::string& why) {
+    server_->pauseAccepting();
+    if (!acceptFailing_ && log_ != nullptr) {
+        log_->line("cannot accept connections: " + why + "; pausing, then trying again every " +
+                   std::to_string(kAcceptPauseMs) + " ms");
+    }
+    acceptFailing_ = true;
+    QTimer::singleShot(kAcceptPauseMs, this, [this] { server_->resumeAccepting(); });
 }
 
 TcpListener::~TcpListener() = default;
@@ -58,7 +76,20 @@ quint16 TcpListener::port() const { return server_->serverPort(); }
 
 void TcpListener::accept() {
     static quint64 nextSerial = 0;
+    rlimit files{};
+    const qintptr lastUsable = ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY
+                                   ? static_cast<qintptr>(files.rlim_cur) - kSpareDescriptors
+                                   : std::numeric_limits<qintptr>::max();
     while (QTcpSocket* socket = server_->nextPendingConnection()) {
+        // The system hands out the lowest free descriptor: a high one means few are left.
+        if (socket->socketDescriptor() >= lastUsable) {
+            socket->abort();
+            socket->deleteLater();
+            pauseAccepting("only " + std::to_string(kSpareDescriptors) + " file descriptors left");
+            continue;
+        }
+        if (acceptFailing_ && log_ != nullptr) log_->line("accepting connections again");
+        acceptFailing_ = false;
         const std::string name = connectionName(socket->peerAddress(), socket->peerPort());
         if (name.size() <= 1 || peers_.count(name) != 0) {
             // Two live connections may never share a name: the server would

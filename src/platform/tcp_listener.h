@@ -61,6 +61,10 @@ public:
     static constexpr double kMessageCost = 16;
     // Connections the system may queue for us before we accept them.
     static constexpr int kListenBacklog = 1024;
+    // How long accepting pauses after it failed, or when fewer than kSpareDescriptors file
+    // descriptors are left for the backup, the log and the work on passwords.
+    static constexpr int kAcceptPauseMs = 250;
+    static constexpr int kSpareDescriptors = 32;
 
     explicit TcpListener(QObject* parent = nullptr);
     ~TcpListener() override;
@@ -88,6 +92,7 @@ private:
     struct Peer;
 
     void accept();
+    void pauseAccepting(const std::string& why);
     void readFrom(const std::string& name, quint64 serial);
     void shut(const std::string& name, Peer& peer, bool flushFirst);
     void finish(const std::string& name, quint64 serial);
@@ -96,6 +101,7 @@ private:
     ConnectionEvents* events_ = nullptr;
     ServerLog* log_ = nullptr;
     double inputRate_ = kDefaultInputBytesPerSecond;
+    bool acceptFailing_ = false;
     std::unordered_map<std::string, std::unique_ptr<Peer>> peers_;
 };
 
