@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <filesystem>
 #include <string>
 
 #include "harness.h"
@@ -30,6 +32,16 @@ TEST(HostileClients, ARelayFlooderIsCutNotTheSlowReader) {
     while ((m = reader->receive()) && m->rfind("19", 0) == 0) ++relayed;
     EXPECT_GT(relayed, 0);
     EXPECT_EQ(m, "13");  // nobody to list: the reader is still counted in his battle
+}
+
+// A final backup that cannot be written (here its name is taken by a folder) is not a clean stop.
+TEST(HostileClients, AFailedFinalBackupFailsTheExitWithTheReason) {
+    ServerProcess server;
+    Player keeper = join(server, "Keeper", "disk-keeper");
+    std::filesystem::create_directories(std::filesystem::path(server.dataDir()) / "serverlog.ini" / "in-the-way");
+    EXPECT_EQ(server.stop(SIGTERM), 1);
+    EXPECT_NE(server.log().find("final backup failed: Is a directory; exit status 1"), std::string::npos)
+        << server.log();
 }
 
 }  // namespace
