@@ -9,12 +9,16 @@ namespace sanguo {
 
 namespace {
 
+// A little below the event thread: enough to keep battles ahead of hashing, not so much that a
+// busy machine starves the hashing (a returning player waits for it).
+constexpr int kWorkerNice = 3;
+
 // Lowers the calling worker thread's priority once (Linux keeps a nice value per thread).
 void yieldToEventThread() {
     thread_local bool lowered = false;
     if (lowered) return;
     lowered = true;
-    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), 10);
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kWorkerNice);
 }
 
 }  // namespace
