@@ -9,6 +9,10 @@
 //     do nothing, with 100 and with 100000 registered players. Target: the
 //     large registry at most 1.25 times the small one.
 //
+// (c) Saturation: player A writes relays to B as fast as the connection takes them, through
+//     sanguo-server and through a trivial epoll relay that passes bytes unread; the ratio of
+//     messages a second. Target: at least 0.7.
+//
 // Usage: bench_relay [round trips for (a), default 30000] [relays for (b), default 300000]
 // (bench_relay --echo PORT runs the echo server; the benchmark starts it itself.)
 
@@ -22,6 +26,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/epoll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,6 +38,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <thread>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -137,6 +143,7 @@ public:
         die("cannot connect to port " + std::to_string(port));
     }
     ~Peer() { ::close(fd_); }
+    int fd() const { return fd_; }
 
     void send(const std::string& message) {
         const std::string frame = frameMessage(message);
@@ -179,6 +186,7 @@ double median(std::vector<double> v) {
 }
 
 constexpr int kBatches = 15;
+constexpr int kSaturationMessages = 100000;
 
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -236,10 +244,98 @@ public:
         return secondsSince(start) / (2.0 * n);
     }
 
+    Peer& a() { return a_; }
+    Peer& b() { return b_; }
+    const std::string& aToB() const { return aToB_; }
+
 private:
     Peer a_, b_;
     std::string aToB_, bToA_;
 };
+
+// ------------------------------------------------------------ saturation
+
+// The least a relay of messages can do: epoll, pair each two connections, take every frame from
+// one and write it to the other (the frames of one read in one write), reading nothing inside.
+int runTrivialRelay(quint16 port) {
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    const int one = 1;
+    ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listener, 64) != 0) return 1;
+    const int ep = ::epoll_create1(0);
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.fd = listener;
+    ::epoll_ctl(ep, EPOLL_CTL_ADD, listener, &ev);
+    std::vector<int> partner(65536, -1);
+    std::vector<FrameDecoder> decoders(65536);
+    int waiting = -1;
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        epoll_event events[64];
+        const int n = ::epoll_wait(ep, events, 64, -1);
+        for (int i = 0; i < n; ++i) {
+            const int fd = events[i].data.fd;
+            if (fd == listener) {
+                const int c = ::accept(listener, nullptr, nullptr);
+                if (c < 0 || c >= 65536) continue;
+                ::setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+                ev.data.fd = c;
+                ::epoll_ctl(ep, EPOLL_CTL_ADD, c, &ev);
+                if (waiting < 0) {
+                    waiting = c;
+                } else {
+                    partner[static_cast<size_t>(c)] = waiting;
+                    partner[static_cast<size_t>(waiting)] = c;
+                    waiting = -1;
+                }
+                continue;
+            }
+            const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+            if (got <= 0) {
+                ::close(fd);
+                continue;
+            }
+            const int to = partner[static_cast<size_t>(fd)];
+            FrameDecoder& decoder = decoders[static_cast<size_t>(fd)];
+            decoder.feed(std::string_view(buffer.data(), static_cast<size_t>(got)));
+            std::string out;
+            while (auto message = decoder.next()) out += frameMessage(*message);
+            for (size_t done = 0; to >= 0 && done < out.size();) {
+                const ssize_t w = ::write(to, out.data() + done, out.size() - done);
+                if (w <= 0) break;
+                done += static_cast<size_t>(w);
+            }
+        }
+    }
+}
+
+// Messages a second from a to b when a writes `count` messages as fast as he can and b reads
+// them all.
+double saturation(Peer& a, Peer& b, const std::string& message, int count) {
+    const std::string frame = frameMessage(message);
+    const auto start = Clock::now();
+    std::thread writer([&] {
+        std::string batch;
+        for (int i = 0; i < 256; ++i) batch += frame;
+        for (int sent = 0; sent < count; sent += 256) {
+            for (size_t done = 0; done < batch.size();) {
+                const ssize_t w = ::send(a.fd(), batch.data() + done, batch.size() - done, MSG_NOSIGNAL);
+                if (w <= 0) die("the writer was cut off");
+                done += static_cast<size_t>(w);
+            }
+        }
+    });
+    const int total = (count + 255) / 256 * 256;
+    for (int i = 0; i < total; ++i) b.receive();
+    const double seconds = secondsSince(start);
+    writer.join();
+    return total / seconds;
+}
 
 // ------------------------------------------------------------ in-process server
 
@@ -327,6 +423,9 @@ int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--echo") == 0) {
         return runEchoServer(argc, argv, static_cast<quint16>(std::atoi(argv[2])));
     }
+    if (argc == 3 && std::strcmp(argv[1], "--trivial-relay") == 0) {
+        return runTrivialRelay(static_cast<quint16>(std::atoi(argv[2])));
+    }
     const int roundTrips = argc > 1 ? std::max(kBatches, std::atoi(argv[1])) : 30000;
     const int relays = argc > 2 ? std::max(2 * kBatches, std::atoi(argv[2])) : 300000;
     ::signal(SIGPIPE, SIG_IGN);
@@ -337,14 +436,27 @@ int main(int argc, char** argv) {
     const int serverPort = freePort();
     char dataDir[] = "/tmp/sanguo-bench-XXXXXX";
     if (::mkdtemp(dataDir) == nullptr) die("cannot make a data folder");
+    // Full speed is the point here: the input rate that cuts off flooders is lifted.
     const pid_t server = spawn({SANGUO_SERVER_PATH, "--port", std::to_string(serverPort), "--max-players", "10",
+                                "--input-rate", "1048576",
                                 "--data-dir", dataDir});
     double echoSeconds = 0, relaySeconds = 0;
+    const int trivialPort = freePort();
+    const pid_t trivial = spawn({"/proc/self/exe", "--trivial-relay", std::to_string(trivialPort)});
+    std::vector<double> ours, theirs;
     {
         EchoRun echoRun(echoPort);
         RelayRun relayRun(serverPort);
         std::tie(echoSeconds, relaySeconds) = alternate(echoRun, relayRun, roundTrips / kBatches);
+        // (c) A relays to B as fast as both can, through each relay in turn.
+        Peer ta(trivialPort), tb(trivialPort);
+        ::usleep(100000);  // both paired
+        for (int k = 0; k < 5; ++k) {
+            ours.push_back(saturation(relayRun.a(), relayRun.b(), relayRun.aToB(), kSaturationMessages));
+            theirs.push_back(saturation(ta, tb, relayRun.aToB(), kSaturationMessages));
+        }
     }
+    stop(trivial);
     stop(echo);
     stop(server);
     std::filesystem::remove_all(dataDir);
@@ -353,6 +465,10 @@ int main(int argc, char** argv) {
     std::printf("    echo server:   %8.2f us\n", echoSeconds * 1e6);
     std::printf("    sanguo-server: %8.2f us\n", relaySeconds * 1e6);
     std::printf("    ratio relay/echo: %.3f (target <= 1.5)\n", relaySeconds / echoSeconds);
+    std::printf("(c) saturation: %d relays written at once from A to B, median of 5\n", kSaturationMessages);
+    std::printf("    trivial epoll relay of frames: %10.0f messages/s\n", median(theirs));
+    std::printf("    sanguo-server:                 %10.0f messages/s\n", median(ours));
+    std::printf("    ratio sanguo/trivial: %.3f (target >= 0.7)\n", median(ours) / median(theirs));
 
     // (b)
     const std::vector<GameObject> roster = buildGeneralRoster();

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "app/host_console.h"
@@ -23,6 +24,7 @@
 #include "platform/game_clock.h"
 #include "platform/stderr_log.h"
 #include "platform/tcp_listener.h"
+#include "platform/thread_pool_hasher.h"
 #include "server/backup.h"
 #include "server/battlefield_server.h"
 
@@ -70,6 +72,11 @@ int main(int argc, char** argv) {
     }
 
     std::signal(SIGPIPE, SIG_IGN);
+    // Every player is a file descriptor: take all the system allows.
+    if (rlimit files{}; ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
     StderrLog log;
     if (!installSignalPipe()) {
         log.line(std::string("cannot install the signal handlers: ") + std::strerror(errno));
@@ -79,8 +86,13 @@ int main(int argc, char** argv) {
     TcpListener listener;
     ClockRandom random;
     BattlefieldServer server(listener, random, log, buildGeneralRoster());
+    ThreadPoolPasswordHasher hasher;
+    server.setPasswordHasher(hasher);
+    server.setConnectionLimits({options.loginTimeout, options.nicknameTimeout, ConnectionLimits{}.waitingPerPlayer});
     ForwardConnectionEvents<BattlefieldServer> events(server);
     listener.setEvents(&events);
+    listener.setLog(&log);
+    listener.setInputRate(1024.0 * options.inputRateKib);
 
     if (!listener.listen(static_cast<quint16>(options.port))) {
         log.line("cannot listen on port " + std::to_string(options.port) + ": " +
@@ -106,10 +118,9 @@ int main(int argc, char** argv) {
         log.line("no backup to restore");
     }
     auto writeBackup = [&backup, &log](ServerState& state, const char* what) {
-        if (backupServer(state, backup, log)) {
-            log.line(std::string(what) + " written: " + std::to_string(state.playerRegistry.count()) +
-                     " registry entries");
-        }
+        if (!backupServer(state, backup, log)) return backup.blocked();
+        log.line(std::string(what) + " written: " + std::to_string(state.playerRegistry.count()) + " registry entries");
+        return true;
     };
     server.setBackupHandler([&writeBackup](ServerState& state) { writeBackup(state, "backup"); },
                             options.backupTicks);
@@ -129,12 +140,18 @@ int main(int argc, char** argv) {
         }
     });
 
-    const int status = QCoreApplication::exec();
+    int status = QCoreApplication::exec();
     clock.setPeriod(0);
     if (console.stopRequested() == HostCommandResult::Stop::Destroy) {
         log.line(clearBackup(backup) ? "backup emptied" : "backup could not be emptied");
     } else if (server.state().playerRegistry.count() > 0) {
-        writeBackup(server.state(), "final backup");  // before the connections close
+        // before the connections close; a server that loses its players says so in its status
+        if (!writeBackup(server.state(), "final backup")) {
+            const int error = errno;
+            log.line(std::string("final backup failed: ") +
+                     (error != 0 ? std::strerror(error) : "the file could not be written") + "; exit status 1");
+            status = status == 0 ? 1 : status;
+        }
     }
     listener.setEvents(nullptr);  // closing the connections now tells the server nothing
     log.line("stopped");

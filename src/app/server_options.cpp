@@ -32,6 +32,14 @@ const char* const kUsage =
     "  --backup-password-file FILE\n"
     "                    the first line of FILE is the password of the backup file\n"
     "                    serverlog.ini (default: the game's fixed password)\n"
+    "  --login-timeout S a connection that has not logged in after S seconds is\n"
+    "                    closed (1 to 3600, default 30)\n"
+    "  --nickname-timeout S\n"
+    "                    a connection logged in without a nickname after S more\n"
+    "                    seconds is closed (1 to 3600, default 120)\n"
+    "  --input-rate KIB  a connection that sends more than KIB KiB a second (after\n"
+    "                    a burst of four seconds' worth, at least 1 MiB) is cut off\n"
+    "                    (16 to 1048576, default 256)\n"
     "  --backup-ticks N  FOR TESTS ONLY: back up every N seconds (1 to 60) instead\n"
     "                    of every 60\n"
     "  --help            this text\n"
@@ -87,7 +95,8 @@ int parseServerOptions(const QStringList& args, ServerOptions& options) {
         }
         const bool takesValue = name == "--port" || name == "--max-players" || name == "--address" ||
                                 name == "--data-dir" || name == "--backup-password-file" ||
-                                name == "--backup-ticks";
+                                name == "--backup-ticks" || name == "--login-timeout" ||
+                                name == "--nickname-timeout" || name == "--input-rate";
         if (!takesValue) {
             return fail("unknown option " + args[i].toStdString());
         }
@@ -118,6 +127,17 @@ int parseServerOptions(const QStringList& args, ServerOptions& options) {
             options.dataDir = dir.absoluteFilePath();
         } else if (name == "--backup-password-file") {
             options.backupPasswordFile = value;
+        } else if (name == "--login-timeout" || name == "--nickname-timeout") {
+            int& seconds = name == "--login-timeout" ? options.loginTimeout : options.nicknameTimeout;
+            if (!readWhole(value, seconds) || seconds < 1 || seconds > 3600) {
+                return fail(name.toStdString() + " must be a number of seconds from 1 to 3600, not \"" +
+                            value.toStdString() + "\"");
+            }
+        } else if (name == "--input-rate") {
+            if (!readWhole(value, options.inputRateKib) || options.inputRateKib < 16 || options.inputRateKib > 1048576) {
+                return fail("the input rate must be a number of KiB from 16 to 1048576, not \"" + value.toStdString() +
+                            "\"");
+            }
         } else if (name == "--backup-ticks") {
             if (!readWhole(value, options.backupTicks) || options.backupTicks < 1 || options.backupTicks > 60) {
                 return fail("the backup period must be a number of ticks from 1 to 60, not \"" +

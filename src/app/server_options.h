@@ -18,6 +18,9 @@ struct ServerOptions {
     QString dataDir;              // empty: the current folder
     QString backupPasswordFile;  // empty: the game's fixed file password
     int backupTicks = 60;        // shorter only in tests
+    int loginTimeout = 30;       // seconds from connecting to the login
+    int nicknameTimeout = 120;   // seconds from the login to the nickname
+    int inputRateKib = 256;      // KiB a connection may send a second
 };
 
 // Parses the command line; returns -1 to go on, or the exit status (after printing the usage

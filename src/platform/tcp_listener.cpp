@@ -4,6 +4,12 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <limits>
+#include <chrono>
+
 #include "protocol/framing.h"
 
 namespace sanguo {
@@ -16,6 +22,8 @@ constexpr int kFlushGraceMs = 10000;
 
 struct TcpListener::Peer {
     QTcpSocket* socket = nullptr;
+    double budget = 0;  // bytes it may still send now
+    std::chrono::steady_clock::time_point filled = std::chrono::steady_clock::now();
     quint64 serial = 0;  // tells a new connection from an old one of the same name
     FrameDecoder decoder;
     bool closing = false;
@@ -30,11 +38,28 @@ std::string connectionName(const QHostAddress& address, quint16 port) {
 
 TcpListener::TcpListener(QObject* parent) : QObject(parent), server_(new QTcpServer(this)) {
     connect(server_, &QTcpServer::newConnection, this, &TcpListener::accept);
+    connect(server_, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
+        pauseAccepting(server_->errorString().toStdString());
+    });
+}
+
+// Out of file descriptors, accepting would fail at once again and again, and the backups
+// with it: accepting pauses instead, says so once, and tries again a moment later.
+void TcpListener::pauseAccepting(const std::string& why) {
+    server_->pauseAccepting();
+    if (!acceptFailing_ && log_ != nullptr) {
+        log_->line("cannot accept connections: " + why + "; pausing, then trying again every " +
+                   std::to_string(kAcceptPauseMs) + " ms");
+    }
+    acceptFailing_ = true;
+    QTimer::singleShot(kAcceptPauseMs, this, [this] { server_->resumeAccepting(); });
 }
 
 TcpListener::~TcpListener() = default;
 
 bool TcpListener::listen(quint16 port) {
+    // A burst of players connecting at once waits in the queue instead of retrying a second later.
+    server_->setListenBacklogSize(kListenBacklog);
     if (server_->listen(QHostAddress::Any, port)) {
         return true;
     }
@@ -51,7 +76,20 @@ quint16 TcpListener::port() const { return server_->serverPort(); }
 
 void TcpListener::accept() {
     static quint64 nextSerial = 0;
+    rlimit files{};
+    const qintptr lastUsable = ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY
+                                   ? static_cast<qintptr>(files.rlim_cur) - kSpareDescriptors
+                                   : std::numeric_limits<qintptr>::max();
     while (QTcpSocket* socket = server_->nextPendingConnection()) {
+        // The system hands out the lowest free descriptor: a high one means few are left.
+        if (socket->socketDescriptor() >= lastUsable) {
+            socket->abort();
+            socket->deleteLater();
+            pauseAccepting("only " + std::to_string(kSpareDescriptors) + " file descriptors left");
+            continue;
+        }
+        if (acceptFailing_ && log_ != nullptr) log_->line("accepting connections again");
+        acceptFailing_ = false;
         const std::string name = connectionName(socket->peerAddress(), socket->peerPort());
         if (name.size() <= 1 || peers_.count(name) != 0) {
             // Two live connections may never share a name: the server would
@@ -65,6 +103,7 @@ void TcpListener::accept() {
         auto peer = std::make_unique<Peer>();
         peer->socket = socket;
         peer->serial = ++nextSerial;
+        peer->budget = inputBurst();
         const quint64 serial = peer->serial;
         peers_.emplace(name, std::move(peer));
 
@@ -92,10 +131,22 @@ void TcpListener::readFrom(const std::string& name, quint64 serial) {
         return;  // a closed connection says nothing more
     }
     const bool ok = peer.decoder.feed(std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
+    const auto now = std::chrono::steady_clock::now();
+    peer.budget = std::min(inputBurst(), peer.budget + inputRate_ * std::chrono::duration<double>(now - peer.filled).count());
+    peer.filled = now;
     while (!peer.closing) {
         auto message = peer.decoder.next();
         if (!message) {
             break;
+        }
+        peer.budget -= static_cast<double>(message->size()) + kMessageCost;
+        if (peer.budget < 0) {
+            if (log_ != nullptr) {
+                log_->line("connection cut: " + name + " sends more than " +
+                           std::to_string(static_cast<long long>(inputRate_ / 1024)) + " KiB a second");
+            }
+            shut(name, peer, false);
+            return;
         }
         if (events_ != nullptr) {
             events_->onMessage(name, *message);

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QHostAddress>
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -51,12 +52,30 @@ public:
     // A peer whose unsent output grows beyond this is not reading; it is cut off
     // rather than let the server's memory grow without end.
     static constexpr qint64 kMaxUnsentBytes = 4 * 1024 * 1024;
+    // What one connection may send: each message costs its length plus kMessageCost bytes
+    // against a budget that fills at the input rate up to a burst of four seconds' worth (at
+    // least kMinInputBurstBytes). A battle needs a few hundred bytes a second; a connection that
+    // overdraws is cut off, so that a flood never lands on the players it is aimed at.
+    static constexpr double kDefaultInputBytesPerSecond = 256 * 1024;
+    static constexpr double kMinInputBurstBytes = 1024 * 1024;
+    static constexpr double kMessageCost = 16;
+    // Connections the system may queue for us before we accept them.
+    static constexpr int kListenBacklog = 1024;
+    // How long accepting pauses after it failed, or when fewer than kSpareDescriptors file
+    // descriptors are left for the backup, the log and the work on passwords.
+    static constexpr int kAcceptPauseMs = 250;
+    static constexpr int kSpareDescriptors = 32;
 
     explicit TcpListener(QObject* parent = nullptr);
     ~TcpListener() override;
 
     // Events go here from now on; set it before listening.
     void setEvents(ConnectionEvents* events) { events_ = events; }
+    // Sets the input rate of every connection (bytes a second), from the next connection on.
+    void setInputRate(double bytesPerSecond) { inputRate_ = bytesPerSecond; }
+    double inputBurst() const { return std::max(kMinInputBurstBytes, 4 * inputRate_); }
+    // Where a connection cut for what it sent is told; none by default.
+    void setLog(ServerLog* log) { log_ = log; }
     // Listens on every address (IPv4 and IPv6). False with errorText() when the
     // port cannot be had.
     bool listen(quint16 port);
@@ -73,12 +92,16 @@ private:
     struct Peer;
 
     void accept();
+    void pauseAccepting(const std::string& why);
     void readFrom(const std::string& name, quint64 serial);
     void shut(const std::string& name, Peer& peer, bool flushFirst);
     void finish(const std::string& name, quint64 serial);
 
     QTcpServer* server_;
     ConnectionEvents* events_ = nullptr;
+    ServerLog* log_ = nullptr;
+    double inputRate_ = kDefaultInputBytesPerSecond;
+    bool acceptFailing_ = false;
     std::unordered_map<std::string, std::unique_ptr<Peer>> peers_;
 };
 

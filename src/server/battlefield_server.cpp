@@ -1,6 +1,7 @@
 // The server's events, the gatekeeper every message passes, and the dispatch by code.
 #include "server/battlefield_server.h"
 #include "server/backup.h"
+#include "server/queued_password_hasher.h"
 #include "server/rules.h"
 
 #include <sodium.h>
@@ -14,10 +15,16 @@ namespace sanguo {
 
 BattlefieldServer::BattlefieldServer(Connections& connections, Random& random, ServerLog& log,
                                      std::vector<GameObject> generalRoster)
-    : connections_(connections), random_(random), log_(log) {
+    : connections_(connections),
+      random_(random),
+      log_(log),
+      ownHasher_(std::make_unique<QueuedPasswordHasher>()),
+      hasher_(ownHasher_.get()) {
     if (sodium_init() < 0) std::abort();  // no safe way to keep passwords without it
     state_.generalRoster = std::move(generalRoster);
 }
+
+BattlefieldServer::~BattlefieldServer() = default;
 
 void BattlefieldServer::sendTo(int number, const std::string& message) {
     if (!state_.playerRegistry.contains(number)) return;
@@ -85,6 +92,48 @@ DomainLimits BattlefieldServer::limits() const {
 }
 
 void BattlefieldServer::onMessage(const std::string& connection, std::string_view message) {
+    auto held = held_.find(connection);
+    if (held == held_.end()) {
+        handleMessage(connection, message);
+    } else if (held->second.waiting.size() < kMaxHeldMessages) {
+        held->second.waiting.emplace_back(message);
+    } else {
+        log_.line("connection cut: " + connection + " sent over " + std::to_string(kMaxHeldMessages) +
+                  " messages while its password was checked");
+        held_.erase(held);
+        connections_.close(connection);
+    }
+    if (hasher_ == ownHasher_.get()) static_cast<QueuedPasswordHasher&>(*ownHasher_).finishAll();
+}
+
+std::uint64_t BattlefieldServer::hold(const std::string& connection) {
+    Held& h = held_[connection];
+    h.awaiting = true;
+    h.ticket = ++nextTicket_;
+    return h.ticket;
+}
+
+bool BattlefieldServer::resumes(const std::string& connection, std::uint64_t ticket) {
+    auto it = held_.find(connection);
+    if (it == held_.end() || !it->second.awaiting || it->second.ticket != ticket) return false;
+    it->second.awaiting = false;
+    return true;
+}
+
+void BattlefieldServer::release(const std::string& connection) {
+    for (auto it = held_.find(connection); it != held_.end(); it = held_.find(connection)) {
+        if (it->second.awaiting) return;
+        if (it->second.waiting.empty()) {
+            held_.erase(it);
+            return;
+        }
+        const std::string message = std::move(it->second.waiting.front());
+        it->second.waiting.pop_front();
+        handleMessage(connection, message);
+    }
+}
+
+void BattlefieldServer::handleMessage(const std::string& connection, std::string_view message) {
     std::optional<ParsedMessage> parsed = parseToServer(message);
     if (!parsed) return;  // a code or variant outside the game's list gets no reply
     const Route* route = routeOf(parsed->id());
@@ -145,9 +194,13 @@ bool BattlefieldServer::fromRelaySender(const Incoming& in) const {
 
 bool BattlefieldServer::toAnybody(const Incoming&) const { return true; }
 
+// An opponent who is online must be fighting the sender too: the number of a player who left
+// may have gone to a newcomer since.
 bool BattlefieldServer::toOpponent(const Incoming& in) const {
     const int opponent = state_.playerRegistry.entry(in.sender).opponentNumber;
-    return opponent != 0 && opponent == in.message.number(Field::addressee);
+    if (opponent == 0 || opponent != in.message.number(Field::addressee)) return false;
+    const RegistryEntry& other = state_.playerRegistry.entry(opponent);
+    return other.connection.empty() || other.opponentNumber == in.sender;
 }
 
 // The answer to a record request goes to the opponent or to a player who asked.
@@ -164,13 +217,64 @@ bool BattlefieldServer::toOpponentOwnGeneral(const Incoming& in) const {
     return v == 0 || state_.general(static_cast<int>(v < 0 ? -v : v)).owner() == in.sender;
 }
 
+void BattlefieldServer::Arrivals::add(const std::string& connection, long long tick) {
+    remove(connection);
+    seqOf_[connection] = next_;
+    bySeq_.emplace(next_++, std::make_pair(connection, tick));
+}
+
+bool BattlefieldServer::Arrivals::remove(const std::string& connection) {
+    auto it = seqOf_.find(connection);
+    if (it == seqOf_.end()) return false;
+    bySeq_.erase(it->second);
+    seqOf_.erase(it);
+    return true;
+}
+
+// A newcomer is greeted; when too many connections already wait for their login, the oldest of
+// them makes room.
 void BattlefieldServer::onClientConnected(const std::string& connection) {
+    const std::size_t room =
+        static_cast<std::size_t>(std::max(1, connectionLimits_.waitingPerPlayer * std::max(2, state_.serverInfo.maxPlayers)));
+    while (withoutLogin_.size() >= room) {
+        const std::string oldest = withoutLogin_.oldest()->first;
+        withoutLogin_.remove(oldest);
+        log_.line("connection closed: " + oldest + " (the oldest of " + std::to_string(room) +
+                  " connections without a login)");
+        connections_.close(oldest);
+    }
+    withoutLogin_.add(connection, state_.tickCount);
     send(connection, buildMessage(MessageId::Greeting));
+}
+
+void BattlefieldServer::closeLateConnections() {
+    const long long now = state_.tickCount;
+    while (const auto* o = withoutLogin_.oldest()) {
+        if (now - o->second <= connectionLimits_.loginSeconds) break;
+        const std::string connection = o->first;
+        withoutLogin_.remove(connection);
+        log_.line("connection closed: " + connection + " (no login within " +
+                  std::to_string(connectionLimits_.loginSeconds) + " s)");
+        connections_.close(connection);
+    }
+    while (const auto* o = withoutNickname_.oldest()) {
+        if (now - o->second <= connectionLimits_.nicknameSeconds) break;
+        const std::string connection = o->first;
+        withoutNickname_.remove(connection);
+        const int n = state_.index.byConnection(connection);
+        if (n == 0 || !state_.playerRegistry.entry(n).nickname.empty()) continue;
+        log_.line("connection closed: " + connection + " (no nickname within " +
+                  std::to_string(connectionLimits_.nicknameSeconds) + " s)");
+        connections_.close(connection);
+    }
 }
 
 // The entry loses its connection; a player who leaves a battle or an unanswered challenge
 // pays the desertion fine.
 void BattlefieldServer::onClientDisconnected(const std::string& connection) {
+    held_.erase(connection);  // what it sent while its password was checked goes with it
+    withoutLogin_.remove(connection);
+    withoutNickname_.remove(connection);
     int n = state_.index.byConnection(connection);
     if (n == 0) {
         log_.line("disconnect: " + connection + " (no player)");
@@ -224,6 +328,8 @@ bool BattlefieldServer::setMaxPlayers(int maxPlayers) {
 void BattlefieldServer::timerTick() {
     ++state_.tickCount;
     if (state_.requestPause > 0) --state_.requestPause;
+    closeLateConnections();
+    if (state_.tickCount % 60 == 0) guesses_.forgetOld(state_.tickCount);
     if (backup_ && backupDue(state_, backupPeriod_)) backup_(state_);
 }
 

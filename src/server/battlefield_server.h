@@ -3,7 +3,10 @@
 // challenges and relay, news and notices. It takes one event at a time and
 // acts only through its ports.
 
+#include <deque>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,8 +18,10 @@
 #include "data/game_object.h"
 #include "data/roster.h"
 #include "ports/connections.h"
+#include "ports/password_hasher.h"
 #include "ports/random.h"
 #include "protocol/messages.h"
+#include "server/password_guesses.h"
 #include "server/server_state.h"
 
 namespace sanguo {
@@ -28,11 +33,28 @@ struct NoticeOutcome {
     explicit operator bool() const { return kind == Sent; }
 };
 
+// How long a connection may take to log in and to name itself, and how many connections may
+// wait for their login at once.
+struct ConnectionLimits {
+    int loginSeconds = 30;      // from the connection to its accepted login ("01")
+    int nicknameSeconds = 120;  // from the login to the nickname (registration or continued game)
+    int waitingPerPlayer = 4;   // connections without a login: at most this many per player of the limit
+};
+
 class BattlefieldServer {
 public:
     // The roster is the full general roster unless a test passes a small one.
     BattlefieldServer(Connections& connections, Random& random, ServerLog& log,
                       std::vector<GameObject> generalRoster = buildGeneralRoster());
+    ~BattlefieldServer();
+
+    // Where passwords are hashed and checked. Without one the server does that work itself at
+    // the end of the event that asked for it (as the older tests expect); a program gives it
+    // worker threads so that nobody waits for another player's password.
+    void setPasswordHasher(PasswordHasher& hasher) { hasher_ = &hasher; }
+    // A connection whose password is being checked has its later messages held, in order,
+    // until the answer is in; one that sends more than this meanwhile is cut off.
+    static constexpr std::size_t kMaxHeldMessages = 256;
 
     // Host actions. The player limit must lie from 2 to 100; a limit outside is refused (false).
     // Starting again while hosting only changes the limit and, when given, the address; it never
@@ -49,8 +71,14 @@ public:
         backupPeriod_ = periodTicks;
     }
 
+    // Connections slower than these are closed (counted in ticks of a second); when too many
+    // wait for their login, the oldest of them is closed for a newcomer.
+    void setConnectionLimits(ConnectionLimits limits) { connectionLimits_ = limits; }
+    const ConnectionLimits& connectionLimits() const { return connectionLimits_; }
+
     // Events
     void onClientConnected(const std::string& connection);
+    // Messages are handled in the order they came on their connection; see kMaxHeldMessages.
     // One whole message (GBK bytes, framing removed) from a connection.
     void onMessage(const std::string& connection, std::string_view message);
     void onClientDisconnected(const std::string& connection);
@@ -146,6 +174,42 @@ private:
     // news.cpp
     void handleNewsPageRequest(const Incoming& in);
 
+    // One message, now: the gatekeeper and the message's handler.
+    void handleMessage(const std::string& connection, std::string_view message);
+    // Holding a connection's messages while its password is hashed or checked.
+    struct Held {
+        std::uint64_t ticket = 0;  // of the answer awaited
+        bool awaiting = false;
+        std::deque<std::string> waiting;
+    };
+    std::uint64_t hold(const std::string& connection);
+    // True when this answer is the one the connection waits for (and it is still open).
+    bool resumes(const std::string& connection, std::uint64_t ticket);
+    // Handles the messages held for the connection, until they are done or another answer is awaited.
+    void release(const std::string& connection);
+    void finishContinuedLogin(const std::string& connection, int e, int i, const std::string& nicknameField,
+                              const std::string& stored, bool matches);
+
+    // Connections in the order they came, each with the tick it came at.
+    class Arrivals {
+    public:
+        void add(const std::string& connection, long long tick);
+        bool remove(const std::string& connection);
+        std::size_t size() const { return seqOf_.size(); }
+        // The oldest: its connection and tick; nullptr when none.
+        const std::pair<std::string, long long>* oldest() const {
+            return bySeq_.empty() ? nullptr : &bySeq_.begin()->second;
+        }
+
+    private:
+        std::uint64_t next_ = 0;
+        std::map<std::uint64_t, std::pair<std::string, long long>> bySeq_;
+        std::unordered_map<std::string, std::uint64_t> seqOf_;
+    };
+    // Closes the connections that overstayed their limits.
+    void closeLateConnections();
+    void named(const std::string& connection) { withoutNickname_.remove(connection); }
+
     void send(const std::string& connection, const std::string& message) { connections_.send(connection, message); }
     void sendTo(int number, const std::string& message);
     void refuseLogin(const std::string& connection, std::string_view reason, std::string text);
@@ -155,12 +219,22 @@ private:
     Random& random_;
     ServerLog& log_;
     ServerState state_;
+    std::unique_ptr<PasswordHasher> ownHasher_;  // the server's own, when none is given
+    PasswordHasher* hasher_;
+    std::unordered_map<std::string, Held> held_;
+    std::uint64_t nextTicket_ = 0;
+    PasswordGuesses guesses_;
+    ConnectionLimits connectionLimits_;
+    Arrivals withoutLogin_;     // connected, no login yet
+    Arrivals withoutNickname_;  // logged in, no nickname yet
     std::function<void(ServerState&)> backup_;
     int backupPeriod_ = 60;
     // Challenges waiting for an answer: target's number -> challenger's number.
     std::unordered_map<int, int> pendingChallenges_;
     // Record requests ("01") waiting for their answer: asked player -> players who asked.
-    std::unordered_map<int, std::unordered_set<int>> recordAskers_;
+    // Each asker counts his requests not yet answered (up to kMaxOpenRecordRequests).
+    std::unordered_map<int, std::unordered_map<int, int>> recordAskers_;
+    static constexpr int kMaxOpenRecordRequests = 16;
 };
 
 }  // namespace sanguo

@@ -16,6 +16,17 @@ namespace {
 constexpr unsigned long long kHashOps = 3;
 constexpr size_t kHashMemory = size_t{8} << 20;
 
+// A computer's identity (its disk's model and serial) fits in this many bytes; a longer one
+// is cut here, whole characters kept, so that an entry never holds more.
+constexpr size_t kMaxDiskIdBytes = 128;
+
+std::string boundedDiskId(const std::string& utf8) {
+    if (utf8.size() <= kMaxDiskIdBytes) return utf8;
+    size_t end = kMaxDiskIdBytes;
+    while (end > 0 && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) --end;
+    return utf8.substr(0, end);
+}
+
 }  // namespace
 
 std::string BattlefieldServer::hashPassword(std::string_view passwordUtf8) {
@@ -44,7 +55,7 @@ void BattlefieldServer::refuseLogin(const std::string& connection, std::string_v
 void BattlefieldServer::handleLogin(const Incoming& in) {
     const ParsedMessage& m = in.message;
     const std::string& kind = m.text(Field::kind);
-    const std::string& diskId = m.text(Field::diskId);
+    const std::string diskId = boundedDiskId(m.text(Field::diskId));
     const std::string title(kGameTitle), version(kGameVersion);
     if (trimSpaces(m.text(Field::title)) != title)
         return refuseLogin(in.connection, "wrong game title",
@@ -56,7 +67,7 @@ void BattlefieldServer::handleLogin(const Incoming& in) {
         return refuseLogin(in.connection, "computer already has a player",
                            "您已连线此服务器，不能再连了！\r\n如果您是以前连接过此服务器，您可以点击‘继续游戏’重连服务器。");
     if (state_.onlineCount() >= state_.serverInfo.maxPlayers ||
-        state_.playerRegistry.count() >= PlayerRegistry::kMaxEntries)
+        (state_.playerRegistry.count() >= PlayerRegistry::kMaxEntries && state_.index.vacant().empty()))
         return refuseLogin(in.connection, "server full", "由于人数已达服务器上限，服务器拒绝您的连接申请。");
     RegistryEntry entry = RegistryEntry::blank();
     if (kind == "01") {
@@ -64,7 +75,8 @@ void BattlefieldServer::handleLogin(const Incoming& in) {
         entry.gold = 500;
     }
     entry.connection = in.connection;
-    int n = state_.appendEntry(std::move(entry));
+    int n = state_.placeNewEntry(std::move(entry));
+    if (withoutLogin_.remove(in.connection)) withoutNickname_.add(in.connection, state_.tickCount);
     log_.line("login accepted: " + in.connection + " as player " + std::to_string(n) +
               (kind == "01" ? " (new game)" : " (continued game)"));
     send(in.connection, buildMessage(MessageId::LoginAccepted, {n}));
@@ -89,6 +101,7 @@ void BattlefieldServer::handleRegistration(const Incoming& in) {
         return send(in.connection, buildMessage(MessageId::NicknameTaken));
     }
     state_.setNickname(in.sender, name);
+    named(in.connection);
     state_.addNews(name + "加入了本次三国Zorv大战！");
     log_.line("registration: " + in.connection + " player " + std::to_string(in.sender) + " is " + name);
     drawFirstGeneral(in.connection);
@@ -100,23 +113,59 @@ void BattlefieldServer::handleContinuedLogin(const Incoming& in) {
     const ParsedMessage& m = in.message;
     const std::string& nicknameField = m.text(Field::nickname);
     int e = in.sender;
-    int i = 0;
-    for (int n : state_.index.bySameNickname(state_.playerRegistry, fieldS10(nicknameField)))
-        if (state_.playerRegistry.entry(n).connection.empty()) {
-            i = n;
-            break;
-        }
+    const int i = state_.index.firstOfflineSameNickname(state_.playerRegistry, fieldS10(nicknameField));
     if (i == 0) {
         log_.line("login refused: " + in.connection + " (continued game: nickname " + std::string(trimSpaces(nicknameField)) +
                   " not found or online)");
         send(in.connection, buildMessage(MessageId::Info, {"没有找到这个昵称，或者此昵称已经被人占用！请重新尝试连接。"}));
         return connections_.close(in.connection);
     }
-    if (!passwordMatches(state_.playerRegistry.entry(i).password, m.text(Field::password))) {
-        log_.line("login refused: " + in.connection + " (continued game: wrong password for " +
-                  std::string(trimSpaces(nicknameField)) + ")");
+    const std::string stored = state_.playerRegistry.entry(i).password;
+    const std::string& password = m.text(Field::password);
+    if (stored.empty()) {
+        // nothing to hash: a record without a password opens with a blank field
+        return finishContinuedLogin(in.connection, e, i, nicknameField, stored, passwordMatches(stored, password));
+    }
+    const std::string nickname(trimSpaces(nicknameField));
+    if (!guesses_.mayTry(nickname, PasswordGuesses::addressOf(in.connection), state_.tickCount)) {
+        log_.line("login refused: " + in.connection + " (continued game: too many wrong passwords for " + nickname +
+                  " from this address, not checked)");
         send(in.connection, buildMessage(MessageId::Info, {"密码错误，请重新尝试连接！"}));
         return connections_.close(in.connection);
+    }
+    const std::uint64_t ticket = hold(in.connection);
+    hasher_->verify(stored, password,
+                    [this, connection = in.connection, ticket, e, i, nicknameField, stored](bool matches) {
+                        if (!resumes(connection, ticket)) return;  // gone meanwhile
+                        finishContinuedLogin(connection, e, i, nicknameField, stored, matches);
+                        release(connection);
+                    });
+}
+
+// The second half of "22", once the password is checked. The registry may have moved on while
+// it was: the old record must still be there, offline, with the password checked.
+void BattlefieldServer::finishContinuedLogin(const std::string& connection, int e, int i,
+                                             const std::string& nicknameField, const std::string& stored,
+                                             bool matches) {
+    const PlayerRegistry& reg = state_.playerRegistry;
+    const bool still = state_.index.byConnection(connection) == e && reg.entry(e).nickname.empty() &&
+                       reg.contains(i) && reg.entry(i).connection.empty() && reg.entry(i).password == stored &&
+                       fieldS10(reg.entry(i).nickname) == fieldS10(nicknameField);
+    if (!still) {
+        log_.line("login refused: " + connection + " (continued game: nickname " + std::string(trimSpaces(nicknameField)) +
+                  " not found or online)");
+        send(connection, buildMessage(MessageId::Info, {"没有找到这个昵称，或者此昵称已经被人占用！请重新尝试连接。"}));
+        return connections_.close(connection);
+    }
+    const std::string nickname(trimSpaces(nicknameField));
+    const std::string address = PasswordGuesses::addressOf(connection);
+    if (!stored.empty() && !matches) guesses_.failed(nickname, address, state_.tickCount);
+    if (!stored.empty() && matches) guesses_.succeeded(nickname, address);
+    if (!matches) {
+        log_.line("login refused: " + connection + " (continued game: wrong password for " +
+                  std::string(trimSpaces(nicknameField)) + ")");
+        send(connection, buildMessage(MessageId::Info, {"密码错误，请重新尝试连接！"}));
+        return connections_.close(connection);
     }
     RegistryEntry moved = state_.playerRegistry.entry(i);
     moved.nickname = std::string(trimSpaces(moved.nickname));
@@ -133,23 +182,37 @@ void BattlefieldServer::handleContinuedLogin(const Incoming& in) {
         g.setOwner(e);
         values.insert(values.end(), {r, g.stamina(), g.troops()});
     }
-    send(in.connection, buildMessage(MessageId::ContinuedGame, values));
+    send(connection, buildMessage(MessageId::ContinuedGame, values));
+    named(connection);
     state_.addNews(player.nickname + "再次回到了战场！");
-    log_.line("login accepted: " + in.connection + " " + player.nickname + " returns from player " +
+    log_.line("login accepted: " + connection + " " + player.nickname + " returns from player " +
               std::to_string(i) + " as player " + std::to_string(e));
 }
 
-// "21" + "01": the new password, kept only as a salted hash.
+// "21" + "01": the new password, kept only as a salted hash. The hashing is done elsewhere;
+// the password goes to the record when it is done, even when the player has left meanwhile.
 void BattlefieldServer::handleSetPassword(const Incoming& in) {
-    RegistryEntry& entry = state_.playerRegistry.entry(in.sender);
+    const int n = in.sender;
     const std::string& password = in.message.text(Field::password);
-    std::string hash = hashPassword(password);
-    if (hash.empty() && !password.empty()) {
-        log_.line("password not set: player " + std::to_string(in.sender) + " (hashing failed)");
-        return;  // the old password stays; never fall back to none
+    if (password.empty()) {
+        RegistryEntry& entry = state_.playerRegistry.entry(n);
+        entry.password.clear();
+        return send(entry.connection, buildMessage(MessageId::Info, {"密码设置成功！"}));
     }
-    entry.password = std::move(hash);
-    send(entry.connection, buildMessage(MessageId::Info, {"密码设置成功！"}));
+    const std::string nickname = state_.playerRegistry.entry(n).nickname;
+    const std::uint64_t ticket = hold(in.connection);
+    hasher_->hash(password, [this, connection = in.connection, ticket, n, nickname](std::string stored) {
+        const bool live = resumes(connection, ticket);
+        const bool same = state_.playerRegistry.contains(n) && state_.playerRegistry.entry(n).nickname == nickname &&
+                          (live ? state_.index.byConnection(connection) == n : !nickname.empty());
+        if (same && stored.empty()) {
+            log_.line("password not set: player " + std::to_string(n) + " (hashing failed)");
+        } else if (same) {
+            state_.playerRegistry.entry(n).password = std::move(stored);
+            if (live) send(connection, buildMessage(MessageId::Info, {"密码设置成功！"}));
+        }
+        if (live) release(connection);
+    });
 }
 
 }  // namespace sanguo

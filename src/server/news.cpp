@@ -30,7 +30,7 @@ NoticeOutcome BattlefieldServer::broadcastNotice(int k) {
 // "1412": page p of the news, ten lines; p >= 0 counts back from the newest line, p < 0 forward
 // from the oldest.
 void BattlefieldServer::handleNewsPageRequest(const Incoming& in) {
-    const std::vector<std::string>& log = state_.serverInfo.newsLog;
+    const auto& log = state_.serverInfo.newsLog;
     const std::int64_t n = static_cast<std::int64_t>(log.size());
     const std::int64_t p = in.message.number(Field::page);
     std::int64_t first, last;

@@ -16,6 +16,10 @@ namespace sanguo {
 // kept in step with the registry so that no lookup scans it. Nicknames and
 // machine identities are filed under a hash of their text, so the index holds
 // no copies of them; every answer is checked against the registry itself.
+// Entries without a nickname or without an identity are not filed under the
+// empty text (they could be tens of thousands): they are counted, and the
+// vacant ones (no nickname, no connection) are kept in order, so that every
+// operation costs the same however many blank entries the registry holds.
 // Entry numbers in registry order (ascending).
 using EntryNumbers = std::vector<int>;
 
@@ -33,14 +37,17 @@ public:
     const std::set<int>& online() const { return online_; }
     // True when some entry's nickname, right-aligned in 10 bytes, reads like `padded`.
     bool anySameNickname(const PlayerRegistry& registry, const std::string& padded) const;
-    // Entries whose nickname, right-aligned in 10 bytes, reads like `padded`, in registry order.
-    EntryNumbers bySameNickname(const PlayerRegistry& registry, const std::string& padded) const;
+    // The first entry in registry order that is offline and whose nickname, right-aligned in
+    // 10 bytes, reads like `padded`; 0 for none.
+    int firstOfflineSameNickname(const PlayerRegistry& registry, const std::string& padded) const;
     // Entries whose nickname is exactly this text, in registry order; none for an empty text,
     // since an entry without a nickname is nobody's.
     EntryNumbers byExactNickname(const PlayerRegistry& registry, const std::string& nickname) const;
     bool knowsDiskId(const PlayerRegistry& registry, const std::string& diskId) const;
     // Entries without a nickname.
     int unnamedCount() const { return unnamed_; }
+    // Entries without a nickname and without a connection, in registry order.
+    const std::set<int>& vacant() const { return vacant_; }
     bool operator==(const RegistryIndex& other) const;
 
 private:
@@ -48,9 +55,11 @@ private:
 
     std::unordered_map<std::string, int> connections_;
     std::set<int> online_;
-    Filed sameNickname_;  // hash of the nickname right-aligned in 10 bytes
-    Filed diskIds_;       // hash of the machine identity
+    Filed sameNickname_;  // hash of the nickname right-aligned in 10 bytes; named entries only
+    Filed diskIds_;       // hash of the machine identity; entries that have one
     int unnamed_ = 0;
+    int withoutDiskId_ = 0;
+    std::set<int> vacant_;
 };
 
 }  // namespace sanguo

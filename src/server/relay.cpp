@@ -1,6 +1,8 @@
 // The relay of battle messages between two players, and the bookkeeping of the three
 // sub-messages the server reads on the way: a general sent into the field, an engagement
 // lost, a retreat.
+#include <algorithm>
+
 #include "protocol/fields.h"
 #include "server/battlefield_server.h"
 #include "server/rules.h"
@@ -31,14 +33,16 @@ void BattlefieldServer::relayBattleMessage(const Incoming& in) {
 
 // "01": the asked player may answer this asker with "04".
 void BattlefieldServer::noteRecordRequest(const Incoming& in) {
-    recordAskers_[static_cast<int>(in.message.number(Field::addressee))].insert(in.sender);
+    int& open = recordAskers_[static_cast<int>(in.message.number(Field::addressee))][in.sender];
+    open = std::min(open + 1, kMaxOpenRecordRequests);
 }
 
 // "04": the asker has his answer.
 void BattlefieldServer::noteRecordText(const Incoming& in) {
     auto askers = recordAskers_.find(in.sender);
     if (askers == recordAskers_.end()) return;
-    askers->second.erase(static_cast<int>(in.message.number(Field::addressee)));
+    auto asker = askers->second.find(static_cast<int>(in.message.number(Field::addressee)));
+    if (asker != askers->second.end() && --asker->second == 0) askers->second.erase(asker);
     if (askers->second.empty()) recordAskers_.erase(askers);
 }
 

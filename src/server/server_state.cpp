@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <unordered_set>
 
 #include "protocol/fields.h"
 #include "server/server_state.h"
@@ -43,9 +44,17 @@ void RegistryIndex::add(int number, const RegistryEntry& record) {
         connections_[record.connection] = number;
         online_.insert(number);
     }
-    sameNickname_.emplace(filedUnder(fieldS10(record.nickname)), number);
-    diskIds_.emplace(filedUnder(record.diskId), number);
-    if (record.nickname.empty()) ++unnamed_;
+    if (record.nickname.empty()) {
+        ++unnamed_;
+        if (record.connection.empty()) vacant_.insert(number);
+    } else {
+        sameNickname_.emplace(filedUnder(fieldS10(record.nickname)), number);
+    }
+    if (record.diskId.empty()) {
+        ++withoutDiskId_;
+    } else {
+        diskIds_.emplace(filedUnder(record.diskId), number);
+    }
 }
 
 void RegistryIndex::remove(int number, const RegistryEntry& record) {
@@ -54,9 +63,17 @@ void RegistryIndex::remove(int number, const RegistryEntry& record) {
         if (it != connections_.end() && it->second == number) connections_.erase(it);
         online_.erase(number);
     }
-    dropFiled(sameNickname_, filedUnder(fieldS10(record.nickname)), number);
-    dropFiled(diskIds_, filedUnder(record.diskId), number);
-    if (record.nickname.empty()) --unnamed_;
+    if (record.nickname.empty()) {
+        --unnamed_;
+        vacant_.erase(number);
+    } else {
+        dropFiled(sameNickname_, filedUnder(fieldS10(record.nickname)), number);
+    }
+    if (record.diskId.empty()) {
+        --withoutDiskId_;
+    } else {
+        dropFiled(diskIds_, filedUnder(record.diskId), number);
+    }
 }
 
 int RegistryIndex::byConnection(std::string_view connection) const {
@@ -66,15 +83,20 @@ int RegistryIndex::byConnection(std::string_view connection) const {
 }
 
 bool RegistryIndex::anySameNickname(const PlayerRegistry& registry, const std::string& padded) const {
+    if (unnamed_ > 0 && padded == fieldS10("")) return true;
     auto [first, last] = sameNickname_.equal_range(filedUnder(padded));
     for (auto it = first; it != last; ++it)
         if (fieldS10(registry.entry(it->second).nickname) == padded) return true;
     return false;
 }
 
-EntryNumbers RegistryIndex::bySameNickname(const PlayerRegistry& registry, const std::string& padded) const {
-    return matching(sameNickname_, filedUnder(padded),
-                    [&](int n) { return fieldS10(registry.entry(n).nickname) == padded; });
+int RegistryIndex::firstOfflineSameNickname(const PlayerRegistry& registry, const std::string& padded) const {
+    EntryNumbers named = matching(sameNickname_, filedUnder(padded), [&](int n) {
+        return registry.entry(n).connection.empty() && fieldS10(registry.entry(n).nickname) == padded;
+    });
+    int first = named.empty() ? 0 : named.front();
+    if (padded == fieldS10("") && !vacant_.empty() && (first == 0 || *vacant_.begin() < first)) first = *vacant_.begin();
+    return first;
 }
 
 EntryNumbers RegistryIndex::byExactNickname(const PlayerRegistry& registry, const std::string& nickname) const {
@@ -84,6 +106,7 @@ EntryNumbers RegistryIndex::byExactNickname(const PlayerRegistry& registry, cons
 }
 
 bool RegistryIndex::knowsDiskId(const PlayerRegistry& registry, const std::string& diskId) const {
+    if (diskId.empty()) return withoutDiskId_ > 0;
     auto [first, last] = diskIds_.equal_range(filedUnder(diskId));
     for (auto it = first; it != last; ++it)
         if (registry.entry(it->second).diskId == diskId) return true;
@@ -92,13 +115,28 @@ bool RegistryIndex::knowsDiskId(const PlayerRegistry& registry, const std::strin
 
 bool RegistryIndex::operator==(const RegistryIndex& o) const {
     return connections_ == o.connections_ && online_ == o.online_ && sameNickname_ == o.sameNickname_ &&
-           diskIds_ == o.diskIds_ && unnamed_ == o.unnamed_;
+           diskIds_ == o.diskIds_ && unnamed_ == o.unnamed_ && withoutDiskId_ == o.withoutDiskId_ && vacant_ == o.vacant_;
 }
 
 int ServerState::appendEntry(RegistryEntry record) {
     int number = playerRegistry.append(std::move(record));
     index.add(number, playerRegistry.entry(number));
     return number;
+}
+
+int ServerState::placeNewEntry(RegistryEntry record) {
+    if (!index.vacant().empty()) {
+        std::unordered_set<int> owners;
+        for (const GameObject& g : generalRoster)
+            if (g.owner() > 0) owners.insert(g.owner());
+        // at most one vacant entry per general is passed over
+        for (int n : index.vacant())
+            if (owners.count(n) == 0) {
+                replaceEntry(n, std::move(record));
+                return n;
+            }
+    }
+    return appendEntry(std::move(record));
 }
 
 void ServerState::replaceEntry(int number, RegistryEntry record) {

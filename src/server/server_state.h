@@ -1,6 +1,8 @@
 #pragma once
 // Everything the host owns: the registry of players, the roster's owners, the news.
 
+#include <cstddef>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -14,7 +16,9 @@ struct ServerInfo {
     std::string hostName;  // non-empty once hosting
     std::string address;
     int maxPlayers = 0;    // 2..100 once hosting; 0 refuses every login
-    std::vector<std::string> newsLog{std::string()};  // 1-based in the game's terms; starts with one empty line
+    // 1-based in the game's terms; starts with one empty line; keeps the last kMaxNewsLines.
+    std::deque<std::string> newsLog{std::string()};
+    static constexpr std::size_t kMaxNewsLines = 10000;
 };
 
 // Everything the host owns; this is what the backup writes and restores.
@@ -32,6 +36,9 @@ struct ServerState {
     RegistryIndex index;
 
     int appendEntry(RegistryEntry record);
+    // A newcomer's entry: the first vacant entry that nothing refers to (no nickname, no
+    // connection, no general) is taken again, else one is appended. Its number.
+    int placeNewEntry(RegistryEntry record);
     void replaceEntry(int number, RegistryEntry record);
     void setConnection(int number, std::string connection);
     void setNickname(int number, std::string nickname);
@@ -47,7 +54,10 @@ struct ServerState {
     int onlineCount() const { return static_cast<int>(index.online().size()); }
     int registeredCount() const;  // entries with a nickname
     int freeGeneralCount() const;  // stamina above 0 and no owner
-    void addNews(std::string line) { serverInfo.newsLog.push_back(std::move(line)); }
+    void addNews(std::string line) {
+        serverInfo.newsLog.push_back(std::move(line));
+        if (serverInfo.newsLog.size() > ServerInfo::kMaxNewsLines) serverInfo.newsLog.pop_front();
+    }
 };
 
 }  // namespace sanguo

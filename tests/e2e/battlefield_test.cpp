@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -128,11 +129,13 @@ TEST(Battlefield, ContinuedLoginMovesTheRecordToANewNumberWithItsGenerals) {
     EXPECT_EQ(twice.reply, "11" + gbk("没有找到这个昵称，或者此昵称已经被人占用！请重新尝试连接。"));
     EXPECT_TRUE(twice.client->waitClosed());
 
-    // The old numbers are blank now: only the new ones are listed.
+    // The old numbers are blank now (and may be taken again): only the new ones are listed, in
+    // registry order.
+    std::map<int, std::string> listed{{bobAgain.number, "Bob"}, {guanAgain.number, "关羽迷"}};
+    std::string items;
+    for (const auto& [number, name] : listed) items += gbk(name) + "\t" + std::to_string(number) + "\t";
     bobAgain.client->send("14list");
-    EXPECT_EQ(bobAgain.client->receive(),
-              "13" + gbk("Bob") + "\t" + std::to_string(bobAgain.number) + "\t" + gbk("关羽迷") + "\t" +
-                  std::to_string(guanAgain.number) + "\t");
+    EXPECT_EQ(bobAgain.client->receive(), "13" + items);
     bobAgain.client->send("1412" "0");
     const std::string page = utf8(bobAgain.client->receive().value_or(""));
     EXPECT_NE(page.find("Bob再次回到了战场！\r\n关羽迷再次回到了战场！\r\n"), std::string::npos) << page;
@@ -268,9 +271,11 @@ TEST(Battlefield, DesertersPayTheirFine) {
     EXPECT_EQ(cai.reply, continuedGame(500 - std::min(worth, 500), 0,
                                        {{c.general, general(c.general).stamina(), general(c.general).troops()}}));
     // Ann is free again after her report.
+    std::map<int, std::string> listed{{a.number, "Ann"}, {ben.number, "Ben"}, {cai.number, "Cai"}};
+    std::string items;
+    for (const auto& [number, name] : listed) items += name + "\t" + std::to_string(number) + "\t";
     a->send("14list");
-    EXPECT_EQ(a->receive(), "13" + gbk("Ann\t1\tBen\t" + std::to_string(ben.number) + "\tCai\t" +
-                                       std::to_string(cai.number) + "\t"));
+    EXPECT_EQ(a->receive(), "13" + items);
 }
 
 // Twelve registrations after the first line make 25 news lines.

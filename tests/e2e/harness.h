@@ -34,6 +34,8 @@ public:
     ServerProcess& operator=(const ServerProcess&) = delete;
 
     int port() const { return port_; }
+    // The server's data folder.
+    const std::string& dataDir() const { return dataDir_; }
     bool running() const;
 
     // Writes one command line to its standard input.

@@ -49,7 +49,8 @@ TEST_F(LoginTest, RefusalsCloseTheConnection) {
     server.setMaxPlayers(2);
     EXPECT_EQ(exchange("p3", loginText("01", "d3")), (std::vector<Sent>{{"p3", gbk("00" + full)}}));
     server.onClientDisconnected("p9");
-    EXPECT_EQ(exchange("p3", loginText("01", "d3")), (std::vector<Sent>{{"p3", "17043"}}));
+    // p9's entry 2, left blank and vacant, is taken again
+    EXPECT_EQ(exchange("p3", loginText("01", "d3")), (std::vector<Sent>{{"p3", "17042"}}));
 }
 
 TEST(LoginBeforeHosting, EveryLoginIsRefusedForCapacity) {
@@ -172,6 +173,43 @@ TEST_F(LoginTest, PasswordIsKeptOnlyAsASaltedHash) {
     EXPECT_TRUE(BattlefieldServer::passwordMatches("", "          "));
     EXPECT_FALSE(BattlefieldServer::passwordMatches("", "x"));
     for (const std::string& line : log.lines) EXPECT_EQ(line.find("secret"), std::string::npos) << line;
+}
+
+// Abandoned logins leave blank entries; a later login takes the first one that nothing refers
+// to instead of growing the registry, and a computer's identity is kept to 128 bytes.
+TEST_F(LoginTest, AVacantBlankEntryIsTakenAgain) {
+    newPlayer("p1", "ab", 1);
+    for (int k = 0; k < 3; ++k) {
+        connectAndLogin("gone", "01", "huge-" + std::string(60000, 'x'));
+        EXPECT_EQ(entry(2).diskId.size(), 128u);
+        server.onClientDisconnected("gone");
+    }
+    EXPECT_EQ(state().playerRegistry.count(), 2);
+    // a blank entry that still owns a general (its player quit with one left) is passed over
+    general(5).setOwner(2);
+    EXPECT_EQ(connectAndLogin("c3"), 3);
+    general(5).setOwner(0);
+    EXPECT_EQ(connectAndLogin("c4"), 2);
+    EXPECT_EQ(entry(2).diskId, "disk-c4");
+    EXPECT_EQ(entry(2).gold, 500);
+    // an offline player's entry is his, never taken
+    server.onClientDisconnected("p1");
+    EXPECT_EQ(connectAndLogin("c5"), 4);
+    EXPECT_EQ(entry(1).nickname, "ab");
+}
+
+// A relay to a number that now belongs to a newcomer does not reach him.
+TEST_F(LoginTest, ANumberTakenAgainIsNobodysOpponent) {
+    newPlayer("p1", "ab", 1);
+    newPlayer("p2", "cd", 2);
+    startBattle("p1", "p2", "ab", "cd");
+    net.take();
+    general(2).setOwner(0);            // cd lost his last general
+    exchange("p2", "24     2     1");  // and quits: his entry goes blank
+    server.onClientDisconnected("p2");
+    net.take();
+    EXPECT_EQ(connectAndLogin("c3"), 2);
+    EXPECT_EQ(exchange("p1", "19     1     207x"), std::vector<Sent>{});
 }
 
 }  // namespace

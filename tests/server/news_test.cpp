@@ -30,6 +30,20 @@ TEST_F(NewsTest, PagesOfTheNews) {
     EXPECT_EQ(exchange("p1", "1412-99999999999999"), (std::vector<Sent>{{"p1", lines(25, 25)}}));
 }
 
+// The news keeps its last 10000 lines; pages count over what is kept.
+TEST_F(NewsTest, TheNewsKeepsItsLastTenThousandLines) {
+    connectAndLogin("p1");
+    state().serverInfo.newsLog = {"L1"};
+    for (int i = 2; i <= 10005; ++i) state().addNews("L" + std::to_string(i));
+    EXPECT_EQ(news().size(), 10000u);
+    EXPECT_EQ(news().front(), "L6");
+    std::string first = "11", last = "11";
+    for (int i = 6; i <= 15; ++i) first += "L" + std::to_string(i) + "\r\n";
+    for (int i = 9996; i <= 10005; ++i) last += "L" + std::to_string(i) + "\r\n";
+    EXPECT_EQ(exchange("p1", "1412-1"), (std::vector<Sent>{{"p1", first}}));
+    EXPECT_EQ(exchange("p1", "14120"), (std::vector<Sent>{{"p1", last}}));
+}
+
 TEST_F(NewsTest, NoticeGoesToEveryConnectionWithAnEntry) {
     newPlayer("p1", "ab", 1);
     connectAndLogin("p2");  // logged in, no nickname yet

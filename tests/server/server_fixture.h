@@ -45,7 +45,7 @@ protected:
     ServerState& state() { return server.state(); }
     RegistryEntry& entry(int n) { return state().playerRegistry.entry(n); }
     GameObject& general(int r) { return state().general(r); }
-    const std::vector<std::string>& news() { return state().serverInfo.newsLog; }
+    const std::deque<std::string>& news() { return state().serverInfo.newsLog; }
 
     // Sends a message (UTF-8 text, converted to GBK) and returns what the server sent back.
     std::vector<Sent> exchange(const std::string& connection, std::string_view utf8) {

@@ -98,6 +98,16 @@ TEST_F(TrustTest, RecordRequestGoesToAnyoneAndOnlyItsAnswerComesBack) {
     EXPECT_EQ(entry(3).mode, 0);
 }
 
+// A second request before the first answer gets its own answer; a third answer gets nowhere.
+TEST_F(TrustTest, EveryRecordRequestGetsItsAnswer) {
+    for (int k = 0; k < 2; ++k)
+        EXPECT_EQ(exchange("p3", relay(MessageId::RecordRequest, 3, 1)), (std::vector<Sent>{{"p1", "19     301"}}));
+    for (const char* text : {"一", "二"})
+        EXPECT_EQ(exchange("p1", fromGbkLossy(buildRecordReply(1, "     3", text))),
+                  (std::vector<Sent>{{"p3", gbk(std::string("19     104") + text)}}));
+    EXPECT_EQ(exchange("p1", fromGbkLossy(buildRecordReply(1, "     3", "三"))), std::vector<Sent>{});
+}
+
 TEST_F(TrustTest, AcceptanceNeedsAChallenge) {
     exchange("p3", "21     3040");
     server.onClientDisconnected("p1");
