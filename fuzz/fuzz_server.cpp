@@ -16,6 +16,7 @@
 
 #include "data/roster.h"
 #include "protocol/framing.h"
+#include "ports/seeded_random.h"
 #include "server/battlefield_server.h"
 
 namespace {
@@ -46,15 +47,6 @@ struct FakeNetwork final : Connections {
     }
 };
 
-struct FixedRandom final : Random {
-    std::uint32_t state = 12345;
-    int between(int a, int b) override {
-        if (b < a) std::swap(a, b);
-        state = state * 1664525u + 1013904223u;
-        return a + static_cast<int>((state >> 8) % static_cast<std::uint32_t>(b - a + 1));
-    }
-    void reseed() override {}
-};
 
 struct QuietLog final : ServerLog {
     void line(std::string_view) override {}
@@ -92,7 +84,7 @@ void checkSound(const BattlefieldServer& server) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FakeNetwork network;
-    FixedRandom random;
+    SeededRandom random{12345};
     QuietLog log;
     BattlefieldServer server(network, random, log, fullRoster());
     Input in{data, size};

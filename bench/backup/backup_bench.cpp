@@ -29,7 +29,7 @@ ServerState bigState(int players) {
     s.generalRoster = buildGeneralRoster();
     for (GameObject& g : s.generalRoster) g.setOwner(g.number() % (players + 1));
     for (int j = 1; j <= players; ++j) {
-        PlayerRecord r = PlayerRecord::blank();
+        RegistryEntry r = RegistryEntry::blank();
         r.nickname = j % 3 == 0 ? "曹操" + std::to_string(j % 10000) : "p" + std::to_string(j);
         // Every other player has set a password: the registry holds its argon2id hash.
         if (j % 2 == 0) r.password = "$argon2id$v=19$m=65536,t=2,p=1$c29tZXNhbHRzb21lc2FsdA$RdescudvJCsgt3ub+b+dWRWJTmaaJObGpp0jHGpOEnM";

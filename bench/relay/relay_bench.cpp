@@ -42,6 +42,7 @@
 #include "protocol/fields.h"
 #include "protocol/framing.h"
 #include "protocol/gbk.h"
+#include "ports/seeded_random.h"
 #include "server/battlefield_server.h"
 
 namespace {
@@ -247,14 +248,6 @@ struct NullConnections final : Connections {
     void send(const std::string&, const std::string& message) override { sent += message.size(); }
     void close(const std::string&) override {}
 };
-struct FixedRandom final : Random {
-    std::uint32_t state = 1;
-    int between(int a, int b) override {
-        state = state * 1664525u + 1013904223u;
-        return a + static_cast<int>((state >> 8) % static_cast<std::uint32_t>(b - a + 1));
-    }
-    void reseed() override {}
-};
 struct NullLog final : ServerLog {
     void line(std::string_view) override {}
 };
@@ -268,7 +261,7 @@ public:
         server_.startHosting(100, "192.0.2.1", "bench");
         // Offline players who registered earlier (as a restore from the backup leaves them).
         for (int i = 1; i <= registered - 2; ++i) {
-            PlayerRecord p;
+            RegistryEntry p;
             p.nickname = "p" + std::to_string(i);
             p.diskId = "disk-" + std::to_string(i);
             p.gold = 500;
@@ -307,7 +300,7 @@ public:
 
 private:
     NullConnections connections_;
-    FixedRandom random_;
+    SeededRandom random_;
     NullLog log_;
     BattlefieldServer server_;
     const std::string ca_ = "10.0.0.1:5001", cb_ = "10.0.0.2:5002";

@@ -1,6 +1,7 @@
 #pragma once
-// PlayerRecord: one player, both as the client's own localPlayer and as an
-// entry of the host's playerRegistry. Copies are deep (plain value semantics).
+// PlayerRecord: the player's own record on his computer (localPlayer), and
+// RegistryEntry: what the host keeps of each player in its playerRegistry.
+// Copies are deep (plain value semantics).
 
 #include <cstdint>
 #include <string>
@@ -10,9 +11,7 @@ namespace sanguo {
 
 struct PlayerRecord {
     std::string nickname;
-    // On the server: a salted hash of the access password, empty when none is set.
     std::string password;
-    std::string connection;  // names the player's open TCP connection; empty while offline
     std::string diskId;
     std::string ipAddress;
     std::string serverAddress;
@@ -44,6 +43,22 @@ struct PlayerRecord {
     static PlayerRecord blank() { return PlayerRecord{}; }
 };
 
+// One player as the host keeps him: who he is, where he is connected, his purse and score, and
+// whom he is fighting.
+struct RegistryEntry {
+    std::string nickname;
+    std::string password;    // a salted hash of the access password, empty when none is set
+    std::string connection;  // names the player's open TCP connection; empty while offline
+    std::string diskId;
+    std::int32_t opponentNumber = 0;
+    std::int32_t enemyGeneralNumber = 0;
+    std::int32_t score = 0;
+    std::int32_t gold = 0;
+    std::int32_t mode = 0;  // 0 normal, 1 in a battle or holding a challenge, 2 truce, 3 hidden
+
+    static RegistryEntry blank() { return RegistryEntry{}; }
+};
+
 // The host's list of players. Numbers are 1-based and never change: entries a
 // player leaves are reset to blank, never removed.
 class PlayerRegistry {
@@ -52,19 +67,19 @@ public:
 
     int count() const { return static_cast<int>(entries_.size()); }
     bool contains(int number) const { return number >= 1 && number <= count(); }
-    PlayerRecord& entry(int number) { return entries_.at(static_cast<size_t>(number - 1)); }
-    const PlayerRecord& entry(int number) const { return entries_.at(static_cast<size_t>(number - 1)); }
+    RegistryEntry& entry(int number) { return entries_.at(static_cast<size_t>(number - 1)); }
+    const RegistryEntry& entry(int number) const { return entries_.at(static_cast<size_t>(number - 1)); }
     // Appends an entry and returns its number.
-    int append(PlayerRecord record) {
+    int append(RegistryEntry record) {
         entries_.push_back(std::move(record));
         return count();
     }
-    void replace(int number, PlayerRecord record) { entry(number) = std::move(record); }
-    void replaceAll(std::vector<PlayerRecord> entries) { entries_ = std::move(entries); }
-    const std::vector<PlayerRecord>& entries() const { return entries_; }
+    void replace(int number, RegistryEntry record) { entry(number) = std::move(record); }
+    void replaceAll(std::vector<RegistryEntry> entries) { entries_ = std::move(entries); }
+    const std::vector<RegistryEntry>& entries() const { return entries_; }
 
 private:
-    std::vector<PlayerRecord> entries_;
+    std::vector<RegistryEntry> entries_;
 };
 
 }  // namespace sanguo

@@ -3,18 +3,12 @@
 // written once a minute to the protected file serverlog.ini, read back when
 // the server starts again, and emptied when the host destroys the server.
 //
-// The file is INI text in GBK, section "sanguo":
-//   player=<number of registry entries>
-//   z1 .. zK=<owner N6><stamina N3><troops N5> for each general of a block of 50
-//   p<j>=<nickname S10><10 spaces><gold N8><score N8><diskId>   (named entries only)
-//   h<j>=<the password hash, URL-safe base64>   (entries with a password only)
-// The password field of a "p" line stays blank: the registry holds only a
-// salted hash, far wider than 10 bytes and full of "=", so it travels in its
-// own "h" line, encoded without "=".
+// The text itself is laid out in backup_text.h.
 
 #include <string>
 
-#include "server/battlefield_server.h"
+#include "server/backup_text.h"
+#include "server/server_state.h"
 #include "server/protected_file.h"
 #include "ports/connections.h"
 
@@ -22,7 +16,6 @@ namespace sanguo {
 
 // The file password of the backup unless the host sets another.
 inline constexpr const char* kDefaultBackupPassword = "rwvb5064";
-inline constexpr const char* kBackupSection = "sanguo";
 
 struct BackupSettings {
     std::string path = "serverlog.ini";  // a relative path is taken in the store's folder
@@ -55,9 +48,6 @@ private:
 // True on the ticks where the host backs up: hosting, a non-empty registry,
 // and the tick count a multiple of the period.
 bool backupDue(const ServerState& state, int periodTicks);
-
-// The whole INI text of a backup of this state (GBK bytes).
-std::string backupText(const ServerState& state);
 
 // Writes the whole backup at once and adds "服务器自动备份完成。" to the news.
 // A failed write goes to the operator's log, and the first of a run of failures

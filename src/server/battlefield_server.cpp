@@ -53,9 +53,9 @@ const std::vector<BattlefieldServer::Route>& BattlefieldServer::routes() {
 
 // The relayed sub-messages: who may send each to whom, and what the server notes on the way.
 // A sub-code without a row goes to the sender's opponent untouched.
-const std::vector<BattlefieldServer::RelayRoute>& BattlefieldServer::relayRoutes() {
+const std::vector<BattlefieldServer::Route>& BattlefieldServer::relayRoutes() {
     using S = BattlefieldServer;
-    static const std::vector<RelayRoute> table = {
+    static const std::vector<Route> table = {
         {MessageId::RecordRequest, &S::toAnybody, &S::noteRecordRequest},
         {MessageId::RecordText, &S::toOpponentOrAsker, &S::noteRecordText},
         {MessageId::Dispatch, &S::toOpponent, &S::noteDispatch},
@@ -71,8 +71,8 @@ const BattlefieldServer::Route* BattlefieldServer::routeOf(MessageId id) {
     return nullptr;
 }
 
-const BattlefieldServer::RelayRoute* BattlefieldServer::relayRouteOf(MessageId id) {
-    for (const RelayRoute& r : relayRoutes())
+const BattlefieldServer::Route* BattlefieldServer::relayRouteOf(MessageId id) {
+    for (const Route& r : relayRoutes())
         if (r.id == id) return &r;
     return nullptr;
 }
@@ -139,7 +139,7 @@ bool BattlefieldServer::fromOwnerOfGeneral(const Incoming& in) const {
 // The envelope names its sender truthfully; then the sub-message's own rule decides the addressee.
 bool BattlefieldServer::fromRelaySender(const Incoming& in) const {
     if (in.sender == 0 || in.message.number(Field::sender) != in.sender) return false;
-    const RelayRoute* sub = in.relayed ? relayRouteOf(in.relayed->id()) : nullptr;
+    const Route* sub = in.relayed ? relayRouteOf(in.relayed->id()) : nullptr;
     return sub ? (this->*sub->gate)(in) : toOpponent(in);
 }
 
@@ -177,7 +177,7 @@ void BattlefieldServer::onClientDisconnected(const std::string& connection) {
         return;
     }
     state_.setConnection(n, std::string());
-    PlayerRecord& e = state_.playerRegistry.entry(n);
+    RegistryEntry& e = state_.playerRegistry.entry(n);
     int fine = 0;
     if (e.mode == 1) {
         fine = desertionFine(e, state_.hasGeneral(e.enemyGeneralNumber) ? &state_.general(e.enemyGeneralNumber) : nullptr);
@@ -231,13 +231,15 @@ std::string BattlefieldServer::checkInvariants() const {
     const PlayerRegistry& reg = state_.playerRegistry;
     std::unordered_map<std::string, int> seen;
     for (int n = 1; n <= reg.count(); ++n) {
-        const PlayerRecord& e = reg.entry(n);
+        const RegistryEntry& e = reg.entry(n);
         if (e.mode < 0 || e.mode > 3) return "entry " + std::to_string(n) + " has mode " + std::to_string(e.mode);
         if (!e.connection.empty() && !seen.emplace(e.connection, n).second)
             return "connection " + e.connection + " names two entries";
     }
     for (const GameObject& g : state_.generalRoster) {
         if (g.owner() > reg.count()) return "general " + std::to_string(g.number()) + " has no owner entry";
+        if (g.stamina() <= 0 && g.owner() != 0)
+            return "dead general " + std::to_string(g.number()) + " has owner " + std::to_string(g.owner());
     }
     ServerState copy;
     copy.playerRegistry = reg;

@@ -71,6 +71,9 @@ public:
     // debug builds.
     std::string checkInvariants() const;
 
+    // True when the server has a handler for this message from a player.
+    static bool handles(MessageId id) { return routeOf(id) != nullptr; }
+
 private:
     struct Incoming {
         const std::string& connection;
@@ -82,20 +85,17 @@ private:
 
     using Gate = bool (BattlefieldServer::*)(const Incoming&) const;
     using Handler = void (BattlefieldServer::*)(const Incoming&);
+    // A message (or a relayed sub-message), who may send it (to whom), and what the server does
+    // with it (for a sub-message: what it books after forwarding it).
     struct Route {
         MessageId id;
         Gate gate;
         Handler handle;
     };
-    struct RelayRoute {
-        MessageId id;    // the sub-message
-        Gate gate;       // who may send it to whom
-        Handler note;    // what the server books after forwarding it
-    };
     static const std::vector<Route>& routes();
-    static const std::vector<RelayRoute>& relayRoutes();
+    static const std::vector<Route>& relayRoutes();
     static const Route* routeOf(MessageId id);
-    static const RelayRoute* relayRouteOf(MessageId id);
+    static const Route* relayRouteOf(MessageId id);
     DomainLimits limits() const;
 
     // The one gatekeeper: every number against its table, then the message's gate.

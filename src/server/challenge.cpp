@@ -2,6 +2,7 @@
 #include <algorithm>
 #include "protocol/fields.h"
 #include "server/battlefield_server.h"
+#include "server/rules.h"
 
 namespace sanguo {
 
@@ -10,7 +11,7 @@ namespace sanguo {
 void BattlefieldServer::handlePlayerListRequest(const Incoming& in) {
     std::vector<FieldValue> items;
     for (int n : state_.index.online()) {
-        const PlayerRecord& e = state_.playerRegistry.entry(n);
+        const RegistryEntry& e = state_.playerRegistry.entry(n);
         if (e.nickname.empty() || e.mode == 1 || e.mode == 3) continue;
         items.emplace_back(e.mode == 2 ? e.nickname + "_免战" : e.nickname);
         items.emplace_back(n);
@@ -45,7 +46,7 @@ bool BattlefieldServer::challengeable(const Incoming& in, int a) {
         return false;
     }
     state_.playerRegistry.entry(in.sender).mode = 0;
-    const PlayerRecord& pa = state_.playerRegistry.entry(a);
+    const RegistryEntry& pa = state_.playerRegistry.entry(a);
     if (pa.connection.empty()) {
         send(in.connection, buildMessage(MessageId::Info, {"对方已经离开战场。"}));
         return false;
@@ -61,8 +62,8 @@ bool BattlefieldServer::challengeable(const Incoming& in, int a) {
 void BattlefieldServer::handleChallenge(const Incoming& in) {
     const int a = namedPlayer(in);
     if (!challengeable(in, a)) return;
-    PlayerRecord& pb = state_.playerRegistry.entry(in.sender);
-    PlayerRecord& pa = state_.playerRegistry.entry(a);
+    RegistryEntry& pb = state_.playerRegistry.entry(in.sender);
+    RegistryEntry& pa = state_.playerRegistry.entry(a);
     pa.mode = 1;
     pendingChallenges_[a] = in.sender;
     send(pa.connection, buildMessage(MessageId::ChallengeForwarded, {pb.nickname}));
@@ -77,8 +78,8 @@ void BattlefieldServer::handleAcceptance(const Incoming& in) {
         else pendingChallenges_.erase(pending);
     }
     if (!challengeable(in, a)) return;
-    PlayerRecord& pb = state_.playerRegistry.entry(in.sender);
-    PlayerRecord& pa = state_.playerRegistry.entry(a);
+    RegistryEntry& pb = state_.playerRegistry.entry(in.sender);
+    RegistryEntry& pa = state_.playerRegistry.entry(a);
     pa.mode = 1;
     pb.mode = 1;
     pb.opponentNumber = a;
@@ -96,10 +97,9 @@ void BattlefieldServer::handleModeReport(const Incoming& in) {
 // "21" + "02": a general's state, gold and score after an engagement.
 void BattlefieldServer::handleEngagementReport(const Incoming& in) {
     const ParsedMessage& m = in.message;
-    PlayerRecord& player = state_.playerRegistry.entry(in.sender);
+    RegistryEntry& player = state_.playerRegistry.entry(in.sender);
     GameObject& g = state_.general(static_cast<int>(m.number(Field::general)));
-    g.setStamina(static_cast<std::int32_t>(m.number(Field::stamina)));
-    g.setTroops(static_cast<std::int32_t>(m.number(Field::troops)));
+    reportGeneral(g, static_cast<std::int32_t>(m.number(Field::stamina)), static_cast<std::int32_t>(m.number(Field::troops)));
     player.gold = static_cast<std::int32_t>(m.number(Field::gold));
     player.score = static_cast<std::int32_t>(m.number(Field::score));
 }
@@ -107,7 +107,7 @@ void BattlefieldServer::handleEngagementReport(const Incoming& in) {
 // "24": a player without generals leaves the battlefield for good; his last opponent is told.
 void BattlefieldServer::handleQuit(const Incoming& in) {
     const int a = in.sender;
-    PlayerRecord& pa = state_.playerRegistry.entry(a);
+    RegistryEntry& pa = state_.playerRegistry.entry(a);
     // only the sender's own opponent may be named
     const int b = static_cast<int>(in.message.number(Field::opponent));
     const bool opponentNamed = b != 0 && b == pa.opponentNumber && state_.playerRegistry.contains(b);
@@ -127,7 +127,7 @@ void BattlefieldServer::handleQuit(const Incoming& in) {
 
 // "25": the sender's opponent has not answered for 45 seconds and is disconnected.
 void BattlefieldServer::handleTimeout(const Incoming& in) {
-    PlayerRecord& pa = state_.playerRegistry.entry(in.sender);
+    RegistryEntry& pa = state_.playerRegistry.entry(in.sender);
     pa.mode = 0;
     const int b = static_cast<int>(in.message.number(Field::opponent));
     if (b == 0 || b != pa.opponentNumber || !state_.playerRegistry.contains(b)) return;

@@ -58,7 +58,7 @@ void BattlefieldServer::handleLogin(const Incoming& in) {
     if (state_.onlineCount() >= state_.serverInfo.maxPlayers ||
         state_.playerRegistry.count() >= PlayerRegistry::kMaxEntries)
         return refuseLogin(in.connection, "server full", "由于人数已达服务器上限，服务器拒绝您的连接申请。");
-    PlayerRecord entry = PlayerRecord::blank();
+    RegistryEntry entry = RegistryEntry::blank();
     if (kind == "01") {
         entry.diskId = diskId;
         entry.gold = 500;
@@ -118,14 +118,14 @@ void BattlefieldServer::handleContinuedLogin(const Incoming& in) {
         send(in.connection, buildMessage(MessageId::Info, {"密码错误，请重新尝试连接！"}));
         return connections_.close(in.connection);
     }
-    PlayerRecord moved = state_.playerRegistry.entry(i);
+    RegistryEntry moved = state_.playerRegistry.entry(i);
     moved.nickname = std::string(trimSpaces(moved.nickname));
     moved.connection = state_.playerRegistry.entry(e).connection;
-    state_.replaceEntry(i, PlayerRecord::blank());
+    state_.replaceEntry(i, RegistryEntry::blank());
     state_.replaceEntry(e, std::move(moved));
     forgetPending(i);
     forgetPending(e);
-    const PlayerRecord& player = state_.playerRegistry.entry(e);
+    const RegistryEntry& player = state_.playerRegistry.entry(e);
     std::vector<FieldValue> values{player.gold, player.score};
     for (int r = 1; r <= static_cast<int>(state_.generalRoster.size()); ++r) {
         GameObject& g = state_.general(r);
@@ -141,7 +141,7 @@ void BattlefieldServer::handleContinuedLogin(const Incoming& in) {
 
 // "21" + "01": the new password, kept only as a salted hash.
 void BattlefieldServer::handleSetPassword(const Incoming& in) {
-    PlayerRecord& entry = state_.playerRegistry.entry(in.sender);
+    RegistryEntry& entry = state_.playerRegistry.entry(in.sender);
     const std::string& password = in.message.text(Field::password);
     std::string hash = hashPassword(password);
     if (hash.empty() && !password.empty()) {

@@ -22,7 +22,7 @@ void BattlefieldServer::handleRecruit(const Incoming& in) {
     const ParsedMessage& m = in.message;
     const int r = findFreeGeneral(state_.generalRoster, random_, {.tries = 1000});
     int j = in.sender;
-    PlayerRecord& player = state_.playerRegistry.entry(j);
+    RegistryEntry& player = state_.playerRegistry.entry(j);
     player.gold = static_cast<std::int32_t>(m.number(Field::gold));
     if (r == 0) return send(in.connection, buildMessage(MessageId::Info, {"你一无所获！"}));
     const GameObject& recruiter = state_.general(static_cast<int>(m.number(Field::recruiter)));
@@ -48,8 +48,7 @@ void BattlefieldServer::handleRecruit(const Incoming& in) {
 void BattlefieldServer::handleCampUpdate(const Incoming& in) {
     const ParsedMessage& m = in.message;
     GameObject& g = state_.general(static_cast<int>(m.number(Field::general)));
-    g.setStamina(static_cast<std::int32_t>(m.number(Field::stamina)));
-    g.setTroops(static_cast<std::int32_t>(m.number(Field::troops)));
+    reportGeneral(g, static_cast<std::int32_t>(m.number(Field::stamina)), static_cast<std::int32_t>(m.number(Field::troops)));
     state_.playerRegistry.entry(in.sender).gold = static_cast<std::int32_t>(m.number(Field::gold));
 }
 

@@ -24,8 +24,8 @@ public:
     // Room for this many entries, so a restore does not rehash on every few inserts.
     void reserve(size_t entries);
     void clear();
-    void add(int number, const PlayerRecord& record);
-    void remove(int number, const PlayerRecord& record);
+    void add(int number, const RegistryEntry& record);
+    void remove(int number, const RegistryEntry& record);
 
     // The entry whose connection this is, 0 for none.
     int byConnection(std::string_view connection) const;

@@ -8,7 +8,7 @@
 namespace sanguo {
 
 void BattlefieldServer::clearBattleState(int number) {
-    PlayerRecord& e = state_.playerRegistry.entry(number);
+    RegistryEntry& e = state_.playerRegistry.entry(number);
     e.mode = 0;
     e.opponentNumber = 0;
     e.enemyGeneralNumber = 0;
@@ -25,8 +25,8 @@ void BattlefieldServer::relayBattleMessage(const Incoming& in) {
         return send(in.connection, buildMessage(MessageId::OpponentGone));
     }
     send(toB, forwardRelay(in.split.A, in.split.P));
-    const RelayRoute* sub = in.relayed ? relayRouteOf(in.relayed->id()) : nullptr;
-    if (sub) (this->*sub->note)(in);
+    const Route* sub = in.relayed ? relayRouteOf(in.relayed->id()) : nullptr;
+    if (sub) (this->*sub->handle)(in);
 }
 
 // "01": the asked player may answer this asker with "04".
@@ -44,15 +44,15 @@ void BattlefieldServer::noteRecordText(const Incoming& in) {
 
 // "06": the general the addressee now faces.
 void BattlefieldServer::noteDispatch(const Incoming& in) {
-    PlayerRecord& pb = state_.playerRegistry.entry(static_cast<int>(in.message.number(Field::addressee)));
+    RegistryEntry& pb = state_.playerRegistry.entry(static_cast<int>(in.message.number(Field::addressee)));
     pb.enemyGeneralNumber = static_cast<std::int32_t>(in.relayed->number(Field::general));
 }
 
 // "08": the sender lost an engagement; the roster and the news follow, the sender is confirmed.
 void BattlefieldServer::noteEngagementResult(const Incoming& in) {
     const int b = static_cast<int>(in.message.number(Field::addressee));
-    PlayerRecord& pa = state_.playerRegistry.entry(in.sender);
-    PlayerRecord& pb = state_.playerRegistry.entry(b);
+    RegistryEntry& pa = state_.playerRegistry.entry(in.sender);
+    RegistryEntry& pb = state_.playerRegistry.entry(b);
     const std::int64_t v = in.relayed->number(Field::result);
     state_.addNews(applyEngagementResult(state_, v, in.sender, b));
     pa.enemyGeneralNumber = 0;
@@ -63,7 +63,7 @@ void BattlefieldServer::noteEngagementResult(const Incoming& in) {
 // "09": the sender retreats and pays for it; the battle is over for both.
 void BattlefieldServer::noteRetreat(const Incoming& in) {
     const int b = static_cast<int>(in.message.number(Field::addressee));
-    PlayerRecord& pa = state_.playerRegistry.entry(in.sender);
+    RegistryEntry& pa = state_.playerRegistry.entry(in.sender);
     pa.gold = static_cast<std::int32_t>(in.relayed->number(Field::gold));
     clearBattleState(in.sender);
     clearBattleState(b);

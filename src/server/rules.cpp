@@ -6,7 +6,7 @@
 
 namespace sanguo {
 
-int desertionFine(const PlayerRecord& deserter, const GameObject* g) {
+int desertionFine(const RegistryEntry& deserter, const GameObject* g) {
     int fine = 300;
     if (g) fine = (g->maxStamina() + g->knowledge() + g->maxTroops() + g->force() + g->strategy() + 10 * g->skillCount()) / 2;
     fine = std::min(fine, deserter.gold);
@@ -43,6 +43,12 @@ std::string applyEngagementResult(ServerState& state, std::int64_t v, int loser,
     captured.setStamina(1);
     captured.setTroops(0);
     return line + captured.name() + "归降了" + winnerName + "。";
+}
+
+void reportGeneral(GameObject& general, std::int32_t stamina, std::int32_t troops) {
+    general.setStamina(stamina);
+    general.setTroops(troops);
+    if (stamina <= 0) general.setOwner(0);
 }
 
 }  // namespace sanguo

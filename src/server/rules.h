@@ -17,7 +17,7 @@ struct ServerState;
 // What a player pays who leaves a battle or an unanswered challenge: half the strength of the
 // general he faced (stamina, knowledge, troops, force, strategy and ten per skill), 300 when he
 // faced nobody; never more than he has, and nothing from an empty or negative purse.
-int desertionFine(const PlayerRecord& deserter, const GameObject* enemyGeneral);
+int desertionFine(const RegistryEntry& deserter, const GameObject* enemyGeneral);
 
 // Draws roster numbers until one qualifies: free (no owner above 0), alive, and with its grade
 // reached (a general of grade g from attempt (g - 1) x 20 on). 0 after `tries` + 1 failed draws
@@ -34,5 +34,9 @@ int findFreeGeneral(const std::vector<GameObject>& roster, Random& random, FreeG
 // his general fell (owner 0, stamina 0), a positive one his general went over to the winner
 // (stamina 1, no troops). Returns the news line.
 std::string applyEngagementResult(ServerState& state, std::int64_t result, int loser, int winner);
+
+// A general's stamina and troops as his owner reports them. A general left without stamina has
+// died: he belongs to nobody from then on.
+void reportGeneral(GameObject& general, std::int32_t stamina, std::int32_t troops);
 
 }  // namespace sanguo

@@ -38,7 +38,7 @@ void RegistryIndex::reserve(size_t entries) {
     diskIds_.reserve(entries);
 }
 
-void RegistryIndex::add(int number, const PlayerRecord& record) {
+void RegistryIndex::add(int number, const RegistryEntry& record) {
     if (!record.connection.empty()) {
         connections_[record.connection] = number;
         online_.insert(number);
@@ -48,7 +48,7 @@ void RegistryIndex::add(int number, const PlayerRecord& record) {
     if (record.nickname.empty()) ++unnamed_;
 }
 
-void RegistryIndex::remove(int number, const PlayerRecord& record) {
+void RegistryIndex::remove(int number, const RegistryEntry& record) {
     if (!record.connection.empty()) {
         auto it = connections_.find(record.connection);
         if (it != connections_.end() && it->second == number) connections_.erase(it);
@@ -95,34 +95,34 @@ bool RegistryIndex::operator==(const RegistryIndex& o) const {
            diskIds_ == o.diskIds_ && unnamed_ == o.unnamed_;
 }
 
-int ServerState::appendEntry(PlayerRecord record) {
+int ServerState::appendEntry(RegistryEntry record) {
     int number = playerRegistry.append(std::move(record));
     index.add(number, playerRegistry.entry(number));
     return number;
 }
 
-void ServerState::replaceEntry(int number, PlayerRecord record) {
+void ServerState::replaceEntry(int number, RegistryEntry record) {
     index.remove(number, playerRegistry.entry(number));
     playerRegistry.replace(number, std::move(record));
     index.add(number, playerRegistry.entry(number));
 }
 
 void ServerState::setConnection(int number, std::string connection) {
-    PlayerRecord& e = playerRegistry.entry(number);
+    RegistryEntry& e = playerRegistry.entry(number);
     index.remove(number, e);
     e.connection = std::move(connection);
     index.add(number, e);
 }
 
 void ServerState::setNickname(int number, std::string nickname) {
-    PlayerRecord& e = playerRegistry.entry(number);
+    RegistryEntry& e = playerRegistry.entry(number);
     index.remove(number, e);
     e.nickname = std::move(nickname);
     index.add(number, e);
 }
 
 void ServerState::setDiskId(int number, std::string diskId) {
-    PlayerRecord& e = playerRegistry.entry(number);
+    RegistryEntry& e = playerRegistry.entry(number);
     index.remove(number, e);
     e.diskId = std::move(diskId);
     index.add(number, e);

@@ -31,8 +31,8 @@ struct ServerState {
     int requestPause = 0;  // the host's own pause between notices, in ticks
     RegistryIndex index;
 
-    int appendEntry(PlayerRecord record);
-    void replaceEntry(int number, PlayerRecord record);
+    int appendEntry(RegistryEntry record);
+    void replaceEntry(int number, RegistryEntry record);
     void setConnection(int number, std::string connection);
     void setNickname(int number, std::string nickname);
     void setDiskId(int number, std::string diskId);

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 
-#include "memory_file_store.h"
+#include "../fakes/memory_file_store.h"
 #include "server/backup.h"
 #include "server/protected_ini.h"
 
@@ -26,8 +26,8 @@ std::vector<GameObject> roster(int generals) {
     return out;
 }
 
-PlayerRecord player(std::string nickname, int gold, int score, std::string diskId, std::string password = "") {
-    PlayerRecord r = PlayerRecord::blank();
+RegistryEntry player(std::string nickname, int gold, int score, std::string diskId, std::string password = "") {
+    RegistryEntry r = RegistryEntry::blank();
     r.nickname = std::move(nickname);
     r.gold = gold;
     r.score = score;
@@ -45,8 +45,8 @@ ServerState hostingState() {
     s.serverInfo.hostName = "host";
     s.generalRoster = roster(401);
     s.playerRegistry.append(player("ab", 500, 0, "DISK-A"));
-    s.playerRegistry.append(PlayerRecord::blank());
-    PlayerRecord caocao = player("曹操", 12345, 678, "硬盘 B", kHash);
+    s.playerRegistry.append(RegistryEntry::blank());
+    RegistryEntry caocao = player("曹操", 12345, 678, "硬盘 B", kHash);
     caocao.connection = "127.0.0.1:5000";
     caocao.mode = 2;
     s.playerRegistry.append(caocao);
@@ -110,8 +110,8 @@ TEST(Backup, RestoreBringsBackRegistryAndRoster) {
 
     ASSERT_EQ(after.playerRegistry.count(), 3);
     for (int j = 1; j <= 3; ++j) {
-        const PlayerRecord& a = after.playerRegistry.entry(j);
-        const PlayerRecord& b = before.playerRegistry.entry(j);
+        const RegistryEntry& a = after.playerRegistry.entry(j);
+        const RegistryEntry& b = before.playerRegistry.entry(j);
         EXPECT_EQ(a.nickname, b.nickname) << j;
         EXPECT_EQ(a.password, b.password) << j;
         EXPECT_EQ(a.gold, b.gold) << j;
@@ -254,7 +254,7 @@ TEST(Backup, DueEverySixtiethTickWhileHostingWithPlayers) {
                    Case{true, 2, 10, 5, true}, Case{true, 2, 12, 5, false}}) {
         ServerState s;
         if (c.hosting) s.serverInfo.hostName = "host";
-        for (int i = 0; i < c.players; ++i) s.playerRegistry.append(PlayerRecord::blank());
+        for (int i = 0; i < c.players; ++i) s.playerRegistry.append(RegistryEntry::blank());
         s.tickCount = c.tick;
         EXPECT_EQ(backupDue(s, c.period), c.due) << c.hosting << " " << c.players << " " << c.tick << " " << c.period;
     }
@@ -301,4 +301,39 @@ TEST(Backup, AFailedWriteIsNeverAnnouncedAsDone) {
     f.store.failWrites = true;
     backupServer(s, f.backup, f.log);
     EXPECT_EQ(newsCount("服务器自动备份失败！"), 2) << "a new run of failures is announced again";
+}
+
+// Values that fill their columns exactly come back as they went: a field read one byte off, or
+// a column a byte narrower on one side, spoils them.
+TEST(Backup, FullWidthValuesComeBackExactly) {
+    ServerState before;
+    before.generalRoster = roster(60);
+    before.playerRegistry.append(player("曹操孙权刘", 99999999, 12345678, "2024 WD-WX12"));
+    before.playerRegistry.append(player("ab", -9999999, -1234567, "7"));
+    before.generalRoster[0].setOwner(2);
+    before.generalRoster[0].setStamina(999);
+    before.generalRoster[0].setTroops(99999);
+    before.generalRoster[59].setOwner(1);
+    before.generalRoster[59].setStamina(-99);
+    before.generalRoster[59].setTroops(-9999);
+
+    ServerState after;
+    after.generalRoster = roster(60);
+    ASSERT_TRUE(readBackupText(after, backupText(before)));
+    ASSERT_EQ(after.playerRegistry.count(), 2);
+    for (int j = 1; j <= 2; ++j) {
+        const RegistryEntry& a = after.playerRegistry.entry(j);
+        const RegistryEntry& b = before.playerRegistry.entry(j);
+        EXPECT_EQ(a.nickname, b.nickname);
+        EXPECT_EQ(a.gold, b.gold);
+        EXPECT_EQ(a.score, b.score);
+        EXPECT_EQ(a.diskId, b.diskId);
+    }
+    EXPECT_EQ(after.generalRoster[0].owner(), 2);
+    EXPECT_EQ(after.generalRoster[0].stamina(), 999);
+    EXPECT_EQ(after.generalRoster[0].troops(), 99999);
+    // a general without stamina has died: he comes back as nobody's
+    EXPECT_EQ(after.generalRoster[59].owner(), 0);
+    EXPECT_EQ(after.generalRoster[59].stamina(), -99);
+    EXPECT_EQ(after.generalRoster[59].troops(), -9999);
 }

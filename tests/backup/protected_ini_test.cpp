@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "memory_file_store.h"
+#include "../fakes/memory_file_store.h"
 #include "server/protected_ini.h"
 
 using namespace sanguo;

@@ -3,7 +3,7 @@
 // continued login with the right password gets the generals back.
 
 #include "../server/server_fixture.h"
-#include "memory_file_store.h"
+#include "../fakes/memory_file_store.h"
 #include "server/backup.h"
 
 namespace sanguo::testing {

@@ -27,11 +27,11 @@ TEST(PlayerRecord, CopyKeepsItsOwnRecordLines) {
 TEST(PlayerRegistry, EntryResetToBlankKeepsEveryNumber) {
     PlayerRegistry registry;
     for (const char* name : {"aa", "bb", "cc"}) {
-        PlayerRecord r = PlayerRecord::blank();
+        sanguo::RegistryEntry r = sanguo::RegistryEntry::blank();
         r.nickname = name;
         registry.append(r);
     }
-    registry.replace(2, PlayerRecord::blank());
+    registry.replace(2, sanguo::RegistryEntry::blank());
     ASSERT_EQ(registry.count(), 3);
     EXPECT_EQ(registry.entry(1).nickname, "aa");
     EXPECT_TRUE(registry.entry(2).nickname.empty());

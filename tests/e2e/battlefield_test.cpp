@@ -196,11 +196,11 @@ TEST(Battlefield, RelayWithItsBookkeeping) {
     // Battle messages go only to the opponent; a record request to anybody,
     // and its answer only to the one who asked.
     a->send(relayMessage(a.number, c.number, "07", "1  1100"));
-    EXPECT_TRUE(c->quietFor());
+    EXPECT_TRUE(c->quiet(a.client.get()));
     a->send(relayMessage(a.number, c.number, "01"));
     EXPECT_EQ(c->receive(), forwarded(a.number, "01"));
     c->send(relayMessage(c.number, b.number, "04", gbk("Cai的战绩")));
-    EXPECT_TRUE(b->quietFor());
+    EXPECT_TRUE(b->quiet(c.client.get()));
     c->send(relayMessage(c.number, a.number, "04", gbk("Cai的战绩")));
     EXPECT_EQ(a->receive(), forwarded(c.number, "04", gbk("Cai的战绩")));
 
@@ -210,7 +210,7 @@ TEST(Battlefield, RelayWithItsBookkeeping) {
     EXPECT_EQ(a->receive(), forwarded(b.number, "08", "-" + std::to_string(b.general)));
     // A report about a general the sender does not own changes nothing.
     b->send(relayMessage(b.number, a.number, "08", std::to_string(a.general)));
-    EXPECT_TRUE(b->quietFor());
+    EXPECT_TRUE(b->quiet());
 
     // Ben has no general left: "24" tells Ann "12off" and ends Ben's connection.
     b->send("24" + n6(b.number) + n6(a.number));
@@ -318,7 +318,7 @@ TEST(Battlefield, NoticesAndTheirRefusals) {
     EXPECT_TRUE(server.waitForLog("notice 5 refused: 将士尚未被全部招完，现在结束三国Zorv为时尚早。"));
     server.command("notice 1");  // 15 online
     EXPECT_TRUE(server.waitForLog("notice 1 refused: 现在玩家已经不少了，不用再号召了。"));
-    EXPECT_TRUE(unnamed.quietFor());
+    EXPECT_TRUE(unnamed.quiet());
 
     leave(server, players.back());
     players.pop_back();
@@ -329,7 +329,7 @@ TEST(Battlefield, NoticesAndTheirRefusals) {
 
     server.command("notice 3");  // within five ticks of the last one
     EXPECT_TRUE(server.waitForLog("notice 3 not sent: busy"));
-    EXPECT_TRUE(players[0]->quietFor());
+    EXPECT_TRUE(players[0]->quiet());
     EXPECT_NE(newsPage(players[0], "0").find(
                   "Zorv昭告：风起云涌，现在这里厥起的强者尚且不多，大家还不快快邀请你的朋友也来加入战团！？"),
               std::string::npos);

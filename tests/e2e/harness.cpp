@@ -401,13 +401,17 @@ bool Client::waitClosed(Millis timeout) {
     return eof_;
 }
 
-bool Client::quietFor(Millis time) {
-    auto message = receive(time);
-    if (message) {
-        ADD_FAILURE() << "unexpected message: " << utf8(message->substr(0, 200));
-        return false;
-    }
-    return true;
+bool Client::quiet(Client* after) {
+    auto roundTrip = [](Client& c) {
+        c.send("14list");
+        auto message = c.receive();
+        if (!message || message->rfind("13", 0) != 0) {
+            ADD_FAILURE() << "unexpected message: " << (message ? utf8(message->substr(0, 200)) : "(none)");
+            return false;
+        }
+        return true;
+    };
+    return (!after || roundTrip(*after)) && roundTrip(*this);
 }
 
 }  // namespace e2e

@@ -104,8 +104,10 @@ public:
     // still arriving before the close are collected in drained()).
     bool waitClosed(Millis timeout = kWait);
     const std::vector<std::string>& drained() const { return drained_; }
-    // True when no message arrives within the time.
-    bool quietFor(Millis time = 300ms);
+    // True when nothing reaches this client before the answer to its own player-list request:
+    // whatever the server sent it earlier would come first. With `after`, that client makes the
+    // same round trip first, so that everything it sent before has been handled.
+    bool quiet(Client* after = nullptr);
     void close();
 
 private:

@@ -102,7 +102,7 @@ TEST(ServerProgram, AConnectionBreakingTheFramingIsClosedAndTheServerGoesOn) {
     Client largest(server.port());
     ASSERT_EQ(largest.receive(), "01");
     largest.sendRaw(sanguo::frameMessage(std::string(sanguo::kMaxFrameBytes, '9')));
-    EXPECT_TRUE(largest.quietFor());
+    EXPECT_TRUE(largest.quiet());
 
     Client late(server.port());
     EXPECT_EQ(late.receive(), "01");

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "protocol/fields.h"
@@ -81,39 +82,112 @@ TEST(MessageTable, EveryMessageRoundTrips) {
     }
 }
 
-TEST(MessageTable, BytesOnTheWire) {
-    struct Case { std::string built; std::string wire; };
-    const Case cases[] = {
-        {buildMessage(MessageId::BattleStarts, {42, "关羽"}), "1705    42" + gbk("关羽")},
-        {buildMessage(MessageId::LoginAccepted, {42}), "170442"},
-        {buildMessage(MessageId::GeneralJoins, {7}), "17037"},
-        {buildMessage(MessageId::PlayerList, {}), "13"},
-        {buildMessage(MessageId::PlayerList, {"ab", 3, "关羽_免战", 12}), "13ab\t3\t" + gbk("关羽_免战") + "\t12\t"},
-        {buildMessage(MessageId::EngagementConfirmed, {-57}), "1201-57"},
-        {buildMessage(MessageId::NicknameTaken), "12name"},
-        {buildMessage(MessageId::OpponentGone), "12off"},
-        {buildMessage(MessageId::TargetBusy, {2}), "12022"},
-        {buildMessage(MessageId::ContinuedGame, {500, 0, 57, 80, 1200}), "1706     500       0 57 80 1200\t"},
-        {buildMessage(MessageId::Notice, {3}), "263"},
-        {buildMessage(MessageId::Login, {"01", "三国Zorv", "(V1.32", "disk"}),
-         "0101" + gbk("  三国Zorv") + "    (V1.32disk"},
-        {buildMessage(MessageId::ContinuedLogin, {"曹操孙权刘", "pw", 3}), "22" + gbk("曹操孙权刘") + "        pw     3"},
-        {buildMessage(MessageId::ChallengeRefusal, {5, "ab"}), "1411     5ab"},
-        {buildMessage(MessageId::NewsPageRequest, {-3}), "1412-3"},
-        {buildMessage(MessageId::PlayerListRequest), "14list"},
-        {buildMessage(MessageId::Recruit, {12, 480, 95}), "20 12     48095"},
-        {buildMessage(MessageId::EngagementReport, {4, 57, 80, 1200, 600, 30}),
-         "21     402 57 80 1200     600      30"},
-        {buildMessage(MessageId::ModeReport, {4, 2}), "21     4042"},
-        {buildMessage(MessageId::Quit, {4}), "24     4     0"},
-        {buildRelay(MessageId::SkillChoice, 3, 4, {2, 5, 120}), "19     3     4072  5120"},
-        {buildRelay(MessageId::SkillChoice, 3, 4, {1, 12, -30}), "19     3     4071 12-30"},
-        {buildRelay(MessageId::RecordRequest, 3, 4), "19     3     401"},
-        {buildRelay(MessageId::Taunt, 3, 4, {57, 0}), "19     3     402 570"},
-        {buildRecordReply(4, "  3   ", "战绩"), "19     4  3   04" + gbk("战绩")},
-        {forwardRelay("  3   ", "08-57"), "19  3   08-57"},
+// Every message of the table spelled out by hand as it travels: built from its values it gives
+// exactly these bytes, and read back it gives the same message and values. A message that has
+// no row here fails the test.
+TEST(MessageTable, EveryMessageHasItsBytesOnTheWire) {
+    using M = MessageId;
+    struct Case {
+        MessageId id;
+        std::vector<FieldValue> values;
+        std::string wire;
     };
-    for (const Case& c : cases) EXPECT_EQ(c.built, c.wire);
+    const std::vector<Case> cases = {
+        {M::Login, {"01", "三国Zorv", "(V1.32", "disk"}, "0101" + gbk("  三国Zorv") + "    (V1.32disk"},
+        {M::Registration, {"曹操"}, "15" + gbk("曹操")},
+        {M::ContinuedLogin, {"曹操孙权刘", "pw", 3}, "22" + gbk("曹操孙权刘") + "        pw     3"},
+        {M::PlayerListRequest, {}, "14list"},
+        {M::ChallengeRefusal, {5, "ab"}, "1411     5ab"},
+        {M::NewsPageRequest, {-3}, "1412-3"},
+        {M::Challenge, {"ab"}, "16ab"},
+        {M::Acceptance, {"关羽"}, "18" + gbk("关羽")},
+        {M::RelayEnvelope, {3, 4, "07", "2  5120"}, "19     3     4072  5120"},
+        {M::Recruit, {12, 480, 95}, "20 12     48095"},
+        {M::SetPassword, {4, "pw"}, "21     401pw"},
+        {M::EngagementReport, {4, 57, 80, 1200, 600, 30}, "21     402 57 80 1200     600      30"},
+        {M::CampUpdate, {4, 57, 80, 1200, 600}, "21     403 57 80 1200     600"},
+        {M::ModeReport, {4, 2}, "21     4042"},
+        {M::Quit, {4, 7}, "24     4     7"},
+        {M::Timeout, {4, 7}, "25     4     7"},
+        {M::Greeting, {}, "01"},
+        {M::Error, {"出错！"}, "00" + gbk("出错！")},
+        {M::Info, {"ok"}, "11ok"},
+        {M::NicknameTaken, {}, "12name"},
+        {M::OpponentGone, {}, "12off"},
+        {M::EngagementConfirmed, {-57}, "1201-57"},
+        {M::TargetBusy, {2}, "12022"},
+        {M::PlayerList, {"ab", 3, "关羽_免战", 12}, "13ab\t3\t" + gbk("关羽_免战") + "\t12\t"},
+        {M::ChallengeForwarded, {"ab"}, "16ab"},
+        {M::GeneralJoins, {7}, "17037"},
+        {M::LoginAccepted, {42}, "170442"},
+        {M::BattleStarts, {42, "关羽"}, "1705    42" + gbk("关羽")},
+        {M::ContinuedGame, {500, 0, 57, 80, 1200}, "1706     500       0 57 80 1200\t"},
+        {M::RelayForwarded, {3, "08", "-57"}, "19     308-57"},
+        {M::Notice, {3}, "263"},
+        {M::RecordRequest, {}, "01"},
+        {M::Taunt, {57, 0}, "02 570"},
+        {M::PlaySound, {"hit"}, "03hit"},
+        {M::RecordText, {"战绩"}, "04" + gbk("战绩")},
+        {M::Dispatch, {57}, "0657"},
+        {M::SkillChoice, {2, 5, 120}, "072  5120"},
+        {M::EngagementResult, {-57}, "08-57"},
+        {M::Retreat, {450}, "09450"},
+        {M::CardRequest, {}, "10"},
+    };
+    for (const MessageSpec& spec : messageTable()) {
+        auto c = std::find_if(cases.begin(), cases.end(), [&](const Case& k) { return k.id == spec.id; });
+        ASSERT_NE(c, cases.end()) << "no bytes spelled out for the message " << spec.code << spec.variant;
+        EXPECT_EQ(buildMessage(c->id, c->values), c->wire);
+        auto parsed = parseAny(spec, c->wire);
+        ASSERT_TRUE(parsed) << c->wire;
+        EXPECT_EQ(parsed->id(), spec.id) << c->wire;
+        ASSERT_EQ(parsed->fields.size(), c->values.size()) << c->wire;
+        for (size_t i = 0; i < c->values.size(); ++i) {
+            if (c->values[i].text.empty())
+                EXPECT_EQ(parsed->fields[i].number, c->values[i].number) << c->wire << " field " << i;
+            else
+                EXPECT_EQ(trimSpaces(parsed->fields[i].text), c->values[i].text) << c->wire << " field " << i;
+        }
+    }
+}
+
+TEST(MessageTable, RelayEnvelopesOnTheWire) {
+    EXPECT_EQ(buildRelay(MessageId::SkillChoice, 3, 4, {1, 12, -30}), "19     3     4071 12-30");
+    EXPECT_EQ(buildRelay(MessageId::RecordRequest, 3, 4), "19     3     401");
+    EXPECT_EQ(buildRecordReply(4, "  3   ", "战绩"), "19     4  3   04" + gbk("战绩"));
+    EXPECT_EQ(forwardRelay("  3   ", "08-57"), "19  3   08-57");
+}
+
+// One check of the numbers of every message: each domain at its edges.
+TEST(MessageTable, NumbersOutsideTheirTablesAreFound) {
+    DomainLimits limits;
+    limits.players = 10;
+    struct Case {
+        std::optional<ParsedMessage> message;
+        std::optional<Field> out;
+    };
+    const Case cases[] = {
+        {parseToServer("21     402 57 80 1200     600      30"), std::nullopt},
+        {parseToServer("21    1102 57 80 1200     600      30"), Field::playerNumber},
+        {parseToServer("21     402402 80 1200     600      30"), Field::general},
+        {parseToServer("21     4044"), Field::mode},
+        {parseToServer("24     4     0"), std::nullopt},
+        {parseToServer("24     4    11"), Field::opponent},
+        {parseToClient("263"), std::nullopt},
+        {parseToClient("266"), Field::notice},
+        {parseToClient("1201-401"), std::nullopt},
+        {parseToClient("1201-402"), Field::result},
+        {parseToClient("17030"), Field::general},
+        {parseRelay("072 66120"), std::nullopt},
+        {parseRelay("072 67120"), Field::skill},
+        {parseRelay("071 37120"), Field::skill},
+        {parseRelay("073  1120"), Field::tableKind},
+        {parseRelay("02 57x"), std::nullopt},  // a letter reads 0, the tenth taunt
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(c.message);
+        EXPECT_EQ(outOfDomain(*c.message, limits), c.out) << c.message->spec->code << c.message->spec->variant;
+    }
 }
 
 TEST(MessageSplit, ServerAndClientSplitByBytePosition) {

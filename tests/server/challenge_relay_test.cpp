@@ -11,9 +11,6 @@ protected:
         newPlayer("p2", "曹孟德", 2);
         newPlayer("p3", "ef", 3);
     }
-    std::string relay(MessageId sub, int from, int to, std::vector<FieldValue> data = {}) {
-        return fromGbkLossy(buildRelay(sub, from, to, data));
-    }
 };
 
 TEST_F(LobbyTest, PlayerListShowsTruceAndHidesBattleAndHidden) {

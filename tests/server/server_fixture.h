@@ -3,63 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
-#include <set>
-#include <random>
-
+#include "../fakes/server_ports.h"
 #include "protocol/fields.h"
-#include "protocol/gbk.h"
 #include "protocol/messages.h"
 #include "server/battlefield_server.h"
 
 namespace sanguo::testing {
-
-inline std::string gbk(std::string_view utf8) { return toGbk(utf8).value(); }
-
-struct Sent {
-    std::string connection;
-    std::string message;  // GBK bytes
-    bool operator==(const Sent&) const = default;
-};
-inline std::ostream& operator<<(std::ostream& os, const Sent& s) {
-    return os << s.connection << " <- \"" << fromGbkLossy(s.message) << "\"";
-}
-
-class RecordingConnections : public Connections {
-public:
-    void send(const std::string& connection, const std::string& message) override { sent.push_back({connection, message}); }
-    void close(const std::string& connection) override { closed.push_back(connection); }
-    std::vector<Sent> take() { return std::exchange(sent, {}); }
-    std::vector<std::string> takeClosed() { return std::exchange(closed, {}); }
-    std::vector<Sent> sent;
-    std::vector<std::string> closed;
-};
-
-// Hands out the scripted numbers first, then a fixed pseudo-random sequence.
-class ScriptedRandom : public Random {
-public:
-    int between(int a, int b) override {
-        ++calls;
-        if (!script.empty()) {
-            int v = script.front();
-            script.pop_front();
-            EXPECT_TRUE(v >= a && v <= b) << v << " outside " << a << ".." << b;
-            return v;
-        }
-        return std::uniform_int_distribution<int>(a, b)(engine);
-    }
-    void reseed() override { ++reseeds; }
-    std::deque<int> script;
-    int calls = 0;
-    int reseeds = 0;
-    std::mt19937 engine{12345};
-};
-
-class RecordingLog : public ServerLog {
-public:
-    void line(std::string_view text) override { lines.emplace_back(text); }
-    std::vector<std::string> lines;
-};
 
 // Ten generals: 1-8 of grade 1 and prestige 80, 9 and 10 of grade 2 and prestige 60. Factions
 // alternate 1, 2; every general has 100 stamina, loyalty 90, rank 5.
@@ -94,7 +43,7 @@ protected:
     void TearDown() override { EXPECT_EQ(server.checkInvariants(), ""); }
 
     ServerState& state() { return server.state(); }
-    PlayerRecord& entry(int n) { return state().playerRegistry.entry(n); }
+    RegistryEntry& entry(int n) { return state().playerRegistry.entry(n); }
     GameObject& general(int r) { return state().general(r); }
     const std::vector<std::string>& news() { return state().serverInfo.newsLog; }
 
@@ -126,6 +75,9 @@ protected:
         auto replies = exchange(connection, "15" + std::string(nickname));
         EXPECT_EQ(replies, (std::vector<Sent>{{connection, "1703" + std::to_string(first)}}));
         return n;
+    }
+    std::string relay(MessageId sub, int from, int to, std::vector<FieldValue> data = {}) {
+        return fromGbkLossy(buildRelay(sub, from, to, data));
     }
     // Two players in a battle: challenger c (nickname cn) and accepter a.
     void startBattle(const std::string& challenger, const std::string& accepter, std::string_view challengerName,

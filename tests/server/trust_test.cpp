@@ -14,13 +14,10 @@ protected:
         startBattle("p1", "p2", "ab", "cd");
         net.take();
     }
-    std::string relay(MessageId sub, int from, int to, std::vector<FieldValue> data = {}) {
-        return fromGbkLossy(buildRelay(sub, from, to, data));
-    }
     std::string fingerprint() {
         std::string s;
         for (int n = 1; n <= state().playerRegistry.count(); ++n) {
-            const PlayerRecord& e = entry(n);
+            const RegistryEntry& e = entry(n);
             s += e.nickname + "|" + e.connection + "|" + e.password + "|" + std::to_string(e.mode) + "|" +
                  std::to_string(e.opponentNumber) + "|" + std::to_string(e.enemyGeneralNumber) + "|" +
                  std::to_string(e.gold) + "|" + std::to_string(e.score) + ";";

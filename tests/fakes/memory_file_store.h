@@ -4,7 +4,7 @@
 #include <map>
 #include <string>
 
-#include "server/protected_file.h"
+#include "ports/file_store.h"
 
 namespace sanguo::testing {
 

@@ -1,0 +1,36 @@
+#pragma once
+// sanguo-server's command line.
+
+#include <QString>
+#include <QStringList>
+
+#include <string>
+
+namespace sanguo {
+
+inline constexpr int kUsageError = 2;
+
+struct ServerOptions {
+    int port = 19820;
+    int maxPlayers = 10;
+    QString address;
+    bool addressGiven = false;
+    QString dataDir;              // empty: the current folder
+    QString backupPasswordFile;  // empty: the game's fixed file password
+    int backupTicks = 60;        // shorter only in tests
+};
+
+// Parses the command line; returns -1 to go on, or the exit status (after printing the usage
+// or what is wrong).
+int parseServerOptions(const QStringList& args, ServerOptions& options);
+
+// The backup's file password: the first line of the file (without its line break), or the
+// game's fixed password when no file is given. Empty (with a message) when the file cannot be
+// read or its first line is empty.
+std::string backupPassword(const ServerOptions& options);
+
+// The first IPv4 address of an interface that is up and not loopback; empty when the machine
+// has none.
+QString firstOwnAddress();
+
+}  // namespace sanguo
