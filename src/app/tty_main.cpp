@@ -135,6 +135,9 @@ void writeOut(std::string_view text) {
     }
 }
 
+// Set once the program is on its way out: no key or script line is handled after it.
+bool leaving = false;
+
 // ------------------------------------------------------------------ terminal
 
 termios savedTerminal;
@@ -191,7 +194,10 @@ private:
         if (decoder_.pending()) escapePause_.start(kEscapePauseMs);
     }
     void deliver(const std::vector<tty::TermKey>& keys) {
-        for (const tty::TermKey& k : keys) frontEnd_.onTerminalKey(k);
+        for (const tty::TermKey& k : keys) {
+            if (leaving) return;
+            frontEnd_.onTerminalKey(k);
+        }
     }
 
     tty::TtyFrontEnd& frontEnd_;
@@ -274,14 +280,14 @@ private:
             }
             stopWaiting();
         }
-        while (!lines_.empty() && !waitingFor_ && !sleeping_) {
+        while (!lines_.empty() && !waitingFor_ && !sleeping_ && !leaving) {
             const std::string line = lines_.front();
             lines_.pop_front();
             ++lineNumber_;
             perform(line);
         }
         running_ = false;
-        if (lines_.empty() && ended_ && !waitingFor_ && !sleeping_) quit_(0);
+        if (lines_.empty() && ended_ && !waitingFor_ && !sleeping_ && !leaving) quit_(0);
     }
 
     void perform(const std::string& line) {
@@ -417,6 +423,8 @@ int main(int argc, char** argv) {
     link.setEvents(&events);
 
     auto quit = [&link](int status) {
+        if (leaving) return;
+        leaving = true;
         link.flush(1000);
         QCoreApplication::exit(status);
     };
@@ -434,6 +442,7 @@ int main(int argc, char** argv) {
     session.onStart();
     const int status = app.exec();
     restoreTerminal();
+    out.setListener({});
     link.setEvents(nullptr);
     clock.setPeriod(0);
     game = nullptr;

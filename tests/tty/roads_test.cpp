@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <fstream>
 #include <sstream>
@@ -36,8 +40,9 @@ struct Seat {
 };
 
 // A new game with a nickname that is free, up to the first general.
-void join(Seat& seat, const ServerProcess& server, std::string_view nickname) {
-    seat->send({"menu 新游戏", "type " + std::string(nickname), "type " + address(server)});
+void join(Seat& seat, const ServerProcess& server, std::string_view nickname, std::string typed = {}) {
+    if (typed.empty()) typed = address(server);
+    seat->send({"menu 新游戏", "type " + std::string(nickname), "type " + typed});
     ASSERT_TRUE(seat->waitFor("连接服务器成功！")) << seat->output() << seat->errors();
     ASSERT_TRUE(seat->waitFor("按TAB键可回到武将列表。"));
 }
@@ -86,7 +91,7 @@ TEST(TtyRoads, NewPlayerRefusedNicknamesTakenNameFirstGeneralAndThePlayerList) {
         << a->output();
 }
 
-TEST(TtyRoads, ChallengeRefusedThenAcceptedStartsTheBattleOnBothSides) {
+TEST(TtyRoads, ChallengeRefusedThenAcceptedStartsTheBattleOnBothSidesAndAGeneralGoesOut) {
     ServerProcess server;
     Seat a("DISK-A"), b("DISK-B");
     join(a, server, "刘备");
@@ -104,9 +109,16 @@ TEST(TtyRoads, ChallengeRefusedThenAcceptedStartsTheBattleOnBothSides) {
     ASSERT_TRUE(a->waitFor("→ 选择列表框：曹操\n♪ challenge"));
     ASSERT_TRUE(b->waitFor("【挑战】有一位名叫刘备的玩家向你发起挑战，是否接受？")) << b->output();
     b->send({"ok"});
-    EXPECT_TRUE(a->waitFor("开始战斗！")) << a->output();
-    EXPECT_TRUE(b->waitFor("开始战斗！")) << b->output();
-    EXPECT_TRUE(a->waitFor("♫ battle"));
+    ASSERT_TRUE(a->waitFor("开始战斗！")) << a->output();
+    ASSERT_TRUE(b->waitFor("开始战斗！")) << b->output();
+    ASSERT_TRUE(a->waitFor("按回车键出战！\n1、"));
+    ASSERT_TRUE(a->waitFor("♫ battle"));
+
+    // A sends his general into the field; B hears him arrive.
+    a->send({"Down", "Enter"});
+    ASSERT_TRUE(a->waitFor("出战！\n现在就等对方派将吧！")) << a->output();
+    ASSERT_TRUE(b->waitFor("♪ challenge\n♪ p")) << b->output();
+    EXPECT_TRUE(b->waitFor("_shout\n"));
 }
 
 TEST(TtyRoads, CampActionsRefuseWhatIsNotNeededAndRecruitingCostsFiftyTaels) {
@@ -252,12 +264,28 @@ TEST(TtyRoads, TheServerGoingAwayIsHeardAndTheNextRequestSaysTheConnectionFailed
         << a->output();
 }
 
-TEST(TtyScript, LinesNotUnderstoodAreSkippedTheEndOfInputQuitsAndAFailedWaitExitsWithThree) {
+TEST(TtyRoads, AnIpv6AddressInBracketsWithItsPort) {
+    const int probe = ::socket(AF_INET6, SOCK_STREAM, 0);
+    sockaddr_in6 loopback{};
+    loopback.sin6_family = AF_INET6;
+    loopback.sin6_addr = in6addr_loopback;
+    const bool ipv6 = probe >= 0 && ::bind(probe, reinterpret_cast<sockaddr*>(&loopback), sizeof loopback) == 0;
+    if (probe >= 0) ::close(probe);
+    if (!ipv6) GTEST_SKIP() << "this machine has no IPv6 loopback";
+
+    ServerProcess server;
+    Seat a("DISK-A");
+    join(a, server, "诸葛亮", "[::1]:" + std::to_string(server.port()));
+    EXPECT_NE(readFile(a.folder.path() / "config.ini").find("server=[::1]:" + std::to_string(server.port())),
+              std::string::npos);
+    EXPECT_TRUE(server.waitForLog("login accepted: [::1]:"));
+}
+
+TEST(TtyScript, LinesNotUnderstoodAreSkippedQuittingEndsAtOnceTheEndOfInputQuitsAFailedWaitExitsWithThree) {
     TempFolder folder;
     {
         TtyPlayer tty(folder.path(), "DISK-S");
-        tty.send({"jump", "menu 不存在的菜单", "type 没有输入框", "Alt+H", "Esc", "?", "F5"});
-        tty.closeInput();
+        tty.send({"jump", "menu 不存在的菜单", "type 没有输入框", "Alt+H", "Esc", "?", "F5", "menu 退出游戏", "Alt+F"});
         EXPECT_EQ(tty.waitForExit(), 0) << tty.errors();
         EXPECT_NE(tty.errors().find("line 1: not understood: jump"), std::string::npos) << tty.errors();
         EXPECT_NE(tty.errors().find("line 2: no menu item contains \"不存在的菜单\""), std::string::npos);
@@ -267,6 +295,13 @@ TEST(TtyScript, LinesNotUnderstoodAreSkippedTheEndOfInputQuitsAndAFailedWaitExit
         EXPECT_NE(tty.output().find("5. Velmora网首页(L)  F12\n"), std::string::npos) << tty.output();
         EXPECT_NE(tty.output().find("（菜单已关闭）"), std::string::npos);
         EXPECT_NE(tty.output().find("【按键】"), std::string::npos);
+        EXPECT_EQ(tty.output().find("【文件(F)】"), std::string::npos);  // nothing after 退出游戏
+    }
+    {
+        TtyPlayer tty(folder.path(), "DISK-S");
+        tty.send({"F5"});
+        tty.closeInput();  // the end of input ends the program
+        EXPECT_EQ(tty.waitForExit(), 0) << tty.errors();
     }
     TtyPlayer tty(folder.path(), "DISK-S");
     tty.send({"wait 这句话不会出现"});

@@ -38,6 +38,8 @@ public:
         pid_ = ::forkpty(&master_, nullptr, nullptr, nullptr);
         if (pid_ == 0) {
             ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+            ::unsetenv("DISPLAY");
+            ::unsetenv("WAYLAND_DISPLAY");
             ::execv(argv[0], argv.data());
             std::_Exit(127);
         }
@@ -90,6 +92,7 @@ public:
         }
         return -1;
     }
+    void signal(int number) { ::kill(pid_, number); }
     termios modes() const {
         termios t{};
         ::tcgetattr(master_, &t);
@@ -104,7 +107,7 @@ private:
     std::size_t seen_ = 0;
 };
 
-TEST(TtyTerminal, RawKeysMenuByAltLetterCtrlCIsTheGamesAndTheTerminalIsGivenBack) {
+TEST(TtyTerminal, RawKeysMenuByAltLetterCtrlCIsTheGamesAndTheTerminalIsGivenBackAtTheEndAndOnASignal) {
     ServerProcess server;
     TempFolder folder;
     TerminalPlayer t(folder.path(), "DISK-T");
@@ -135,6 +138,13 @@ TEST(TtyTerminal, RawKeysMenuByAltLetterCtrlCIsTheGamesAndTheTerminalIsGivenBack
     EXPECT_EQ(t.waitForExit(), 0) << t.output();
     const termios after = t.modes();
     EXPECT_EQ(after.c_lflag & (ECHO | ICANON | ISIG), static_cast<tcflag_t>(ECHO | ICANON | ISIG));
+
+    // Ended by a signal, it gives the terminal back too.
+    TerminalPlayer killed(folder.path(), "DISK-T");
+    ASSERT_TRUE(killed.waitFor("按 ? 查看按键")) << killed.output();
+    killed.signal(SIGTERM);
+    EXPECT_EQ(killed.waitForExit(), 128 + SIGTERM);
+    EXPECT_EQ(killed.modes().c_lflag & (ECHO | ICANON | ISIG), static_cast<tcflag_t>(ECHO | ICANON | ISIG));
 }
 
 // Serves one page over HTTP on a loopback port until destroyed.
@@ -196,7 +206,8 @@ TEST(TtyWeb, RecommendedServersReadFromThePageInTheSettingsAndEnterStartsANewGam
     WebPage page(gbk("<html>论坛公告<br />\r\n[1号服务器地址] " + here + " [1]<br />\r\n[3号服务器地址]10.0.0.9[3]</html>"));
     TempFolder folder;
     std::ofstream(folder.path() / "settings.ini")
-        << "[links]\nrecommendedServers=http://127.0.0.1:" << page.port() << "/forum.php?tid=283\n";
+        << "[links]\nrecommendedServers=http://127.0.0.1:" << page.port() << "/forum.php?tid=283\n"
+        << "home=http://127.0.0.1:" << page.port() << "/home\n";
 
     TtyPlayer tty(folder.path(), "DISK-W");
     tty.send({"menu 推荐服务器"});
@@ -207,6 +218,10 @@ TEST(TtyWeb, RecommendedServersReadFromThePageInTheSettingsAndEnterStartsANewGam
     ASSERT_TRUE(tty.waitFor(here + "\n")) << tty.output();
     ASSERT_TRUE(tty.waitFor("连接服务器成功！")) << tty.output() << tty.errors();
     EXPECT_EQ(tty.output().find("【输入地址】"), std::string::npos);  // the chosen address is not asked for
+
+    // The community's home page of the settings, opened by F12: printed where there is no desktop.
+    tty.send({"F12"});
+    EXPECT_TRUE(tty.waitFor("【打开】http://127.0.0.1:" + std::to_string(page.port()) + "/home\n")) << tty.output();
 }
 
 }  // namespace

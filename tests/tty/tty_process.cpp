@@ -66,6 +66,9 @@ TtyPlayer::TtyPlayer(const std::filesystem::path& configDir, std::string identit
         ::dup2(out[1], STDOUT_FILENO);
         ::dup2(err[1], STDERR_FILENO);
         ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+        // No desktop: an address the game opens is printed, never handed to a browser.
+        ::unsetenv("DISPLAY");
+        ::unsetenv("WAYLAND_DISPLAY");
         ::execv(argv[0], argv.data());
         std::_Exit(127);
     }
