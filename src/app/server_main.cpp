@@ -84,7 +84,9 @@ int main(int argc, char** argv) {
     }
 
     TcpListener listener;
-    ClockRandom random;
+    ClockRandom clockRandom;
+    SeededRandom seededRandom(options.seed.value_or(0));
+    Random& random = options.seed ? static_cast<Random&>(seededRandom) : clockRandom;
     BattlefieldServer server(listener, random, log, buildGeneralRoster());
     ThreadPoolPasswordHasher hasher;
     server.setPasswordHasher(hasher);

@@ -42,6 +42,9 @@ const char* const kUsage =
     "                    (16 to 1048576, default 256)\n"
     "  --backup-ticks N  FOR TESTS ONLY: back up every N seconds (1 to 60) instead\n"
     "                    of every 60\n"
+    "  --seed N          FOR TESTS ONLY: the server's draws (first generals,\n"
+    "                    recruits) from this seed instead of the clock, so that a\n"
+    "                    test plays the same game every time\n"
     "  --help            this text\n"
     "\n"
     "The registry of players and the owners of the generals are backed up to\n"
@@ -96,7 +99,7 @@ int parseServerOptions(const QStringList& args, ServerOptions& options) {
         const bool takesValue = name == "--port" || name == "--max-players" || name == "--address" ||
                                 name == "--data-dir" || name == "--backup-password-file" ||
                                 name == "--backup-ticks" || name == "--login-timeout" ||
-                                name == "--nickname-timeout" || name == "--input-rate";
+                                name == "--nickname-timeout" || name == "--input-rate" || name == "--seed";
         if (!takesValue) {
             return fail("unknown option " + args[i].toStdString());
         }
@@ -138,6 +141,12 @@ int parseServerOptions(const QStringList& args, ServerOptions& options) {
                 return fail("the input rate must be a number of KiB from 16 to 1048576, not \"" + value.toStdString() +
                             "\"");
             }
+        } else if (name == "--seed") {
+            int seed = 0;
+            if (!readWhole(value, seed) || seed < 0) {
+                return fail("the seed must be a number from 0, not \"" + value.toStdString() + "\"");
+            }
+            options.seed = static_cast<std::uint32_t>(seed);
         } else if (name == "--backup-ticks") {
             if (!readWhole(value, options.backupTicks) || options.backupTicks < 1 || options.backupTicks > 60) {
                 return fail("the backup period must be a number of ticks from 1 to 60, not \"" +

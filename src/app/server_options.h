@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace sanguo {
@@ -18,6 +20,7 @@ struct ServerOptions {
     QString dataDir;              // empty: the current folder
     QString backupPasswordFile;  // empty: the game's fixed file password
     int backupTicks = 60;        // shorter only in tests
+    std::optional<std::uint32_t> seed;  // tests only: the server's draws replay
     int loginTimeout = 30;       // seconds from connecting to the login
     int nicknameTimeout = 120;   // seconds from the login to the nickname
     int inputRateKib = 256;      // KiB a connection may send a second

@@ -189,8 +189,12 @@ TEST(BattleRoad, ARetreatThenABattleFoughtToTheLossOfAGeneral) {
         // "损兵折将" tells the player his side won the exchange or struck home.
         const bool aHit = a.h.display.text.find("损兵折将") != std::string::npos;
         const bool cHit = c.h.display.text.find("损兵折将") != std::string::npos;
-        if (a.battle().exchangeResult == 1) EXPECT_TRUE(aHit && !cHit) << a.h.display.text << c.h.display.text;
-        if (c.battle().exchangeResult == 1) EXPECT_TRUE(cHit && !aHit) << a.h.display.text << c.h.display.text;
+        if (a.battle().exchangeResult == 1) {
+            EXPECT_TRUE(aHit && !cHit) << a.h.display.text << c.h.display.text;
+        }
+        if (c.battle().exchangeResult == 1) {
+            EXPECT_TRUE(cHit && !aHit) << a.h.display.text << c.h.display.text;
+        }
         for (int t = 0; t < 80; ++t) b.tick();
         // Confirmations arrive in the same pump; a loss never waits here.
         EXPECT_FALSE(a.h.client.battle().reportedLoss());

@@ -21,7 +21,9 @@ TEST(PasswordGuesses, DelayDoublesAfterTheFreeFailures) {
         for (int k = 0; k < c.failures; ++k) fresh.failed("ab", "10.0.0.9", 100);
         EXPECT_EQ(fresh.mayTry("ab", "10.0.0.9", 100 + c.after), c.mayTry) << c.failures << " failures, " << c.after << " s";
         EXPECT_TRUE(fresh.mayTry("ab", "10.0.0.8", 100)) << "another address";
-        if (c.failures < PasswordGuesses::kFreePerAddress) EXPECT_TRUE(fresh.mayTry("cd", "10.0.0.9", 100));
+        if (c.failures < PasswordGuesses::kFreePerAddress) {
+            EXPECT_TRUE(fresh.mayTry("cd", "10.0.0.9", 100));
+        }
     }
     // one address trying many nicknames is slowed too
     for (int k = 0; k < PasswordGuesses::kFreePerAddress; ++k) g.failed("n" + std::to_string(k), "10.0.0.9", 5);

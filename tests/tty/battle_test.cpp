@@ -75,7 +75,9 @@ std::string summaryAfter(const std::string& out, std::size_t from) {
 }
 
 TEST(TtyBattle, ARetreatThenRoundsUntilAGeneralIsLostAndTheServerAgrees) {
-    ServerProcess server;
+    // The server's draws are seeded too, so that both players always get the same first
+    // generals and the battle is the same every time.
+    ServerProcess server({"--seed", "1"});
     Seat a("DISK-A", "7"), b("DISK-B", "8");
     join(a, server, "刘备");
     join(b, server, "曹操");

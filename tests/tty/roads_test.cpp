@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -218,6 +220,21 @@ TEST(TtyRoads, RecordAndARecordRequestAnsweredByTheOtherPlayer) {
     EXPECT_TRUE(b->waitFor("♪ message"));
 }
 
+// The lines of a generals list after its header, without their numbers, sorted.
+std::vector<std::string> generalLines(const std::string& list) {
+    std::vector<std::string> lines;
+    std::size_t at = list.find('\n');
+    while (at != std::string::npos) {
+        const std::size_t next = list.find('\n', at + 1);
+        std::string line = list.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1);
+        if (const std::size_t mark = line.find("、"); mark != std::string::npos) line = line.substr(mark);
+        if (!line.empty()) lines.push_back(line);
+        at = next;
+    }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
 TEST(TtyRoads, PasswordThenAContinuedGameOnARestartedProgramGetsTheSameArmyBack) {
     ServerProcess server;
     Seat a("DISK-A");
@@ -250,7 +267,12 @@ TEST(TtyRoads, PasswordThenAContinuedGameOnARestartedProgramGetsTheSameArmyBack)
     ASSERT_TRUE(a->waitFor("【密码】输入密码：（如没有设置过则直接回车")) << a->output();
     a->send({"type abcd"});
     ASSERT_TRUE(a->waitFor("♪ continue")) << a->output() << a->errors();
-    ASSERT_TRUE(a->waitFor(army)) << a->output();
+    // The continued game lists the same army, in roster order rather than in the order the
+    // generals came.
+    ASSERT_TRUE(a->waitFor(army.substr(0, army.find('\n')))) << a->output();
+    ASSERT_TRUE(a->waitFor("\n\n")) << a->output();
+    const std::string back = a->output().substr(a->output().rfind(army.substr(0, army.find('\n'))));
+    EXPECT_EQ(generalLines(back.substr(0, back.find("\n\n"))), generalLines(army)) << back;
 }
 
 TEST(TtyRoads, TheServerGoingAwayIsHeardAndTheNextRequestSaysTheConnectionFailed) {
