@@ -1,0 +1,579 @@
+#include "app/tty_front_end.h"
+
+#include <algorithm>
+
+namespace sanguo::tty {
+
+namespace {
+
+using client::Button;
+using client::Command;
+using client::Control;
+using client::Key;
+using client::KeyCode;
+using client::QuestionKind;
+
+// Lines of 显示编辑框 ("\r\n" between them).
+std::vector<std::string> splitLines(std::string_view text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t nl = text.find('\n', start);
+        std::string_view line = text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        lines.emplace_back(line);
+        if (nl == std::string_view::npos) break;
+        start = nl + 1;
+    }
+    return lines;
+}
+
+std::string withoutTrailingBreaks(std::string_view text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+    return std::string(text);
+}
+
+// "新游戏_首次连接服务器(&N)" reads "新游戏_首次连接服务器(N)".
+std::string spoken(std::string_view caption) {
+    std::string s;
+    for (std::size_t i = 0; i < caption.size(); ++i) {
+        if (caption[i] == '&' && i + 1 < caption.size() && caption[i + 1] != '&') continue;
+        s += caption[i];
+    }
+    return s;
+}
+
+char accessLetter(std::string_view caption) {
+    const std::size_t amp = caption.find('&');
+    if (amp == std::string_view::npos || amp + 1 >= caption.size()) return 0;
+    const char c = caption[amp + 1];
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+int digitOf(const Key& key) {
+    const int code = static_cast<int>(key.code);
+    const int zero = static_cast<int>(KeyCode::digit0);
+    return code >= zero && code <= zero + 9 ? code - zero : -1;
+}
+
+bool isKey(const Key& key, KeyCode code) { return key.code == code && !key.ctrl && !key.alt; }
+
+// The number of bytes of the last UTF-8 character of a text.
+std::size_t lastCharacter(std::string_view s) {
+    std::size_t n = 1;
+    while (n < s.size() && (static_cast<unsigned char>(s[s.size() - n]) & 0xC0) == 0x80) ++n;
+    return std::min(n, s.size());
+}
+
+std::string masked(std::string_view text) {
+    std::string stars;
+    for (unsigned char c : text) {
+        if ((c & 0xC0) != 0x80) stars += '*';
+    }
+    return stars;
+}
+
+constexpr std::string_view kDefaultCaption = "三国Zorv";
+
+}  // namespace
+
+// ------------------------------------------------------------------ Output
+
+void Output::print(std::string_view text) {
+    std::string plain;
+    plain.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        plain += text[i];
+    }
+    all_ += plain;
+    if (write_) write_(plain);
+    if (listener_) listener_();
+}
+
+void Output::line(std::string_view text) { print(std::string(text) + "\n"); }
+
+// ------------------------------------------------------------------ Display
+
+TtyFrontEnd::TtyFrontEnd(Output& out) : out_(out) {}
+
+void TtyFrontEnd::setText(const std::string& text, client::Caret caret) {
+    textLines_ = splitLines(text);
+    textLine_ = caret == client::Caret::end ? static_cast<int>(textLines_.size()) - 1 : 0;
+    const std::string whole = withoutTrailingBreaks(text);
+    if (!whole.empty()) out_.print(whole + "\n\n");
+}
+
+void TtyFrontEnd::appendLine(const std::string& line) {
+    textLines_.push_back(line);
+    textLine_ = static_cast<int>(textLines_.size()) - 1;
+    out_.print(line + "\n\n");
+}
+
+void TtyFrontEnd::setList(const std::string& header, const std::vector<client::ListItem>& items) {
+    header_ = header;
+    items_ = items;
+    selected_ = -1;
+    std::string text = header + "\n";
+    for (const client::ListItem& item : items) text += item.text + "\n";
+    out_.print(text + "\n");
+}
+
+void TtyFrontEnd::clearList() {
+    header_.clear();
+    items_.clear();
+    selected_ = -1;
+}
+
+void TtyFrontEnd::selectItem(int index) {
+    const int count = static_cast<int>(items_.size()) + (header_.empty() && items_.empty() ? 0 : 1);
+    selected_ = index >= 0 && index < count ? index : -1;
+}
+
+// ------------------------------------------------------------------ boxes
+
+bool TtyFrontEnd::isInput(const client::Question& q) const {
+    return q.kind == QuestionKind::inputText || q.kind == QuestionKind::inputMasked ||
+           q.kind == QuestionKind::inputInteger;
+}
+
+void TtyFrontEnd::ask(const client::Question& question) {
+    questions_.push_back(question);
+    if (questions_.size() == 1) showQuestion();
+}
+
+void TtyFrontEnd::showQuestion() {
+    const client::Question& q = questions_.front();
+    const std::string caption = q.title.empty() ? std::string(kDefaultCaption) : q.title;
+    std::string text = "【" + caption + "】" + withoutTrailingBreaks(q.text) + "\n";
+    if (isInput(q)) {
+        typed_ = q.initial;
+        text += "> " + (q.kind == QuestionKind::inputMasked ? masked(typed_) : typed_);
+    } else {
+        switch (q.kind) {
+            case QuestionKind::messageOk: text += "[确定]\n"; break;
+            case QuestionKind::messageOkCancel: text += "[确定] [取消]\n"; break;
+            default: text += "[是] [否] [取消]\n"; break;
+        }
+    }
+    out_.print(text);
+}
+
+void TtyFrontEnd::finishQuestion(Button button, std::string text) {
+    const client::Question q = questions_.front();
+    questions_.pop_front();
+    if (isInput(q)) {
+        out_.print(button == Button::cancel ? "\n[取消]\n\n" : "\n\n");
+    } else {
+        static constexpr std::string_view names[] = {"确定", "取消", "是", "否"};
+        out_.print("[" + std::string(names[static_cast<int>(button)]) + "]\n\n");
+    }
+    const std::size_t before = questions_.size();
+    if (game_) game_->onAnswer(client::Answer{q.id, button, isInput(q) ? std::move(text) : std::string()});
+    // A question asked while this one was open has waited its turn.
+    if (before > 0 && !questions_.empty()) showQuestion();
+}
+
+bool TtyFrontEnd::answer(Button button) {
+    if (questions_.empty()) return false;
+    const client::Question& q = questions_.front();
+    if (isInput(q)) {
+        if (button != Button::ok && button != Button::cancel) return false;
+        finishQuestion(button, typed_);
+        return true;
+    }
+    const bool has = button == Button::ok ? q.kind != QuestionKind::messageYesNoCancel
+                   : button == Button::cancel ? true
+                                              : q.kind == QuestionKind::messageYesNoCancel;
+    if (!has) return false;
+    // An OK box closed any other way answers OK.
+    finishQuestion(q.kind == QuestionKind::messageOk ? Button::ok : button, {});
+    return true;
+}
+
+bool TtyFrontEnd::typeAnswer(const std::string& text) {
+    if (questions_.empty() || !isInput(questions_.front())) return false;
+    const bool hide = questions_.front().kind == QuestionKind::inputMasked;
+    out_.print(std::string(questions_.front().initial.empty() ? "" : "\n> ") + (hide ? masked(text) : text));
+    finishQuestion(Button::ok, text);
+    return true;
+}
+
+bool TtyFrontEnd::questionKey(const TermKey& t) {
+    const client::Question& q = questions_.front();
+    const Key& k = t.key;
+    if (isInput(q)) {
+        if (isKey(k, KeyCode::enter)) return answer(Button::ok);
+        if (isKey(k, KeyCode::escape)) return answer(Button::cancel);
+        if (t.backspace) {
+            if (!typed_.empty()) typed_.erase(typed_.size() - lastCharacter(typed_));
+            return true;
+        }
+        if (k.ctrl && k.code == KeyCode::letter && k.letter == 'U') {  // empties the line
+            typed_.clear();
+            out_.print("\n> ");
+            return true;
+        }
+        if (!t.text.empty() && !k.ctrl && !k.alt) {
+            if (q.kind == QuestionKind::inputInteger && !(t.text[0] >= '0' && t.text[0] <= '9') &&
+                !(t.text == "-" && typed_.empty())) {
+                return true;
+            }
+            typed_ += t.text;
+            out_.print(q.kind == QuestionKind::inputMasked ? std::string("*") : t.text);
+        }
+        return true;
+    }
+    if (isKey(k, KeyCode::enter)) {
+        return answer(q.kind == QuestionKind::messageYesNoCancel ? Button::yes : Button::ok);
+    }
+    if (isKey(k, KeyCode::escape)) return answer(Button::cancel);
+    if (k.code == KeyCode::letter && !k.ctrl && q.kind == QuestionKind::messageYesNoCancel) {
+        if (k.letter == 'Y') return answer(Button::yes);
+        if (k.letter == 'N') return answer(Button::no);
+    }
+    return true;  // the box is modal: other keys do nothing
+}
+
+// ------------------------------------------------------------------ menus
+
+std::string TtyFrontEnd::captionOf(std::size_t row) const {
+    const client::MenuEntry& e = client::menuTable()[row];
+    if (e.command && game_) return game_->menuState(*e.command).caption;
+    return std::string(e.caption);
+}
+
+std::vector<std::size_t> TtyFrontEnd::menuItems(std::size_t entry) const {
+    const auto table = client::menuTable();
+    std::vector<std::size_t> rows;
+    const int depth = entry < table.size() ? table[entry].depth : -1;
+    for (std::size_t r = entry + 1; r < table.size() && table[r].depth > depth; ++r) {
+        if (table[r].depth != depth + 1) continue;
+        if (table[r].command && game_ && !game_->menuState(*table[r].command).visible) continue;
+        rows.push_back(r);
+    }
+    return rows;
+}
+
+std::string TtyFrontEnd::itemLine(std::size_t row, int number) const {
+    const client::MenuEntry& e = client::menuTable()[row];
+    std::string line = std::to_string(number) + ". " + spoken(captionOf(row));
+    if (!e.command) return line + " …";
+    if (!e.shortcut.text.empty()) line += "  " + std::string(e.shortcut.text);
+    if (game_) {
+        const client::MenuItemState s = game_->menuState(*e.command);
+        if (s.ticked) line += "（已选中）";
+        if (!s.enabled) line += "（不可用）";
+    }
+    return line;
+}
+
+void TtyFrontEnd::openMenu(std::size_t entry, bool sub) {
+    if (!sub) menus_.clear();
+    menus_.push_back(OpenMenu{entry, -1});
+    std::string text = "【" + spoken(captionOf(entry)) + "】\n";
+    const auto rows = menuItems(entry);
+    for (std::size_t i = 0; i < rows.size(); ++i) text += itemLine(rows[i], static_cast<int>(i) + 1) + "\n";
+    out_.print(text + "\n");
+}
+
+bool TtyFrontEnd::openMenuByLetter(char letter) {
+    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    const auto table = client::menuTable();
+    for (std::size_t r = 0; r < table.size(); ++r) {
+        if (table[r].depth == 0 && accessLetter(table[r].caption) == letter) {
+            openMenu(r, false);
+            return true;
+        }
+    }
+    return false;
+}
+
+void TtyFrontEnd::chooseRow(std::size_t row) {
+    const client::MenuEntry& e = client::menuTable()[row];
+    if (!e.command) {
+        openMenu(row, true);
+        return;
+    }
+    menus_.clear();
+    runCommand(*e.command);
+}
+
+bool TtyFrontEnd::menuKey(const TermKey& t) {
+    const Key& k = t.key;
+    OpenMenu& m = menus_.back();
+    const auto rows = menuItems(m.entry);
+    const int count = static_cast<int>(rows.size());
+    if (k.alt && k.code == KeyCode::letter) {
+        if (!openMenuByLetter(k.letter)) menus_.clear();
+        return true;
+    }
+    if (isKey(k, KeyCode::escape)) {
+        menus_.pop_back();
+        if (menus_.empty()) {
+            out_.print("（菜单已关闭）\n\n");
+        } else {
+            const std::size_t parent = menus_.back().entry;
+            menus_.pop_back();
+            openMenu(parent, !menus_.empty());
+        }
+        return true;
+    }
+    if (isKey(k, KeyCode::up) || isKey(k, KeyCode::down) || isKey(k, KeyCode::home) || isKey(k, KeyCode::end)) {
+        if (count == 0) return true;
+        if (k.code == KeyCode::up) m.selected = m.selected <= 0 ? count - 1 : m.selected - 1;
+        if (k.code == KeyCode::down) m.selected = m.selected + 1 >= count ? 0 : m.selected + 1;
+        if (k.code == KeyCode::home) m.selected = 0;
+        if (k.code == KeyCode::end) m.selected = count - 1;
+        out_.line(itemLine(rows[static_cast<std::size_t>(m.selected)], m.selected + 1));
+        return true;
+    }
+    if ((isKey(k, KeyCode::left) || isKey(k, KeyCode::right)) && menus_.size() == 1) {
+        const auto table = client::menuTable();
+        std::vector<std::size_t> tops;
+        for (std::size_t r = 0; r < table.size(); ++r) {
+            if (table[r].depth == 0) tops.push_back(r);
+        }
+        const auto at = std::find(tops.begin(), tops.end(), m.entry) - tops.begin();
+        const auto n = static_cast<std::ptrdiff_t>(tops.size());
+        const auto next = (at + (k.code == KeyCode::right ? 1 : n - 1)) % n;
+        openMenu(tops[static_cast<std::size_t>(next)], false);
+        return true;
+    }
+    if (isKey(k, KeyCode::enter)) {
+        if (m.selected >= 0 && m.selected < count) chooseRow(rows[static_cast<std::size_t>(m.selected)]);
+        return true;
+    }
+    if (const int d = digitOf(k); d >= 1 && !k.ctrl) {
+        if (d <= count) chooseRow(rows[static_cast<std::size_t>(d - 1)]);
+        return true;
+    }
+    if (k.code == KeyCode::letter && !k.ctrl) {
+        for (std::size_t row : rows) {
+            if (accessLetter(client::menuTable()[row].caption) == k.letter) {
+                chooseRow(row);
+                break;
+            }
+        }
+    }
+    return true;  // the open menu takes every key
+}
+
+void TtyFrontEnd::runCommand(Command command) {
+    if (!game_) return;
+    const client::MenuItemState s = game_->menuState(command);
+    if (!s.visible || !s.enabled) {
+        out_.print(spoken(s.caption) + "（不可用）\n\n");
+        return;
+    }
+    if (game_->onCommand(command)) return;
+    if (command == Command::exitGame) {
+        if (quit_) quit_();
+    } else if (command == Command::hostServer) {
+        out_.print("终端版不能建立服务器，请在服务器上运行 sanguo-server。\n\n");
+    }
+}
+
+bool TtyFrontEnd::chooseMenu(std::string_view text) {
+    // The item whose caption is the text, else one that begins with it, else
+    // the first that contains it.
+    const auto table = client::menuTable();
+    std::optional<std::size_t> best;
+    int bestRank = 3;
+    for (std::size_t r = 0; r < table.size(); ++r) {
+        if (!table[r].command) continue;
+        const std::string caption = spoken(captionOf(r));
+        const std::size_t at = caption.find(text);
+        if (at == std::string::npos) continue;
+        const int rank = caption.size() == text.size() ? 0 : at == 0 ? 1 : 2;
+        if (rank < bestRank) {
+            best = r;
+            bestRank = rank;
+        }
+    }
+    if (!best) return false;
+    menus_.clear();
+    runCommand(*table[*best].command);
+    return true;
+}
+
+// ------------------------------------------------------------------ keys
+
+void TtyFrontEnd::onTerminalKey(const TermKey& t) {
+    if (!questions_.empty()) {
+        questionKey(t);
+        return;
+    }
+    if (!menus_.empty()) {
+        menuKey(t);
+        return;
+    }
+    const Key& k = t.key;
+    if (k.alt && t.text == "<") {  // Ctrl+Home where the terminal cannot send it
+        controlKey(Key{KeyCode::home, true, false, false, 0});
+        return;
+    }
+    if (k.alt && t.text == ">") {
+        controlKey(Key{KeyCode::end, true, false, false, 0});
+        return;
+    }
+    if (!k.alt && !k.ctrl && t.text == "?") {
+        printHelp();
+        return;
+    }
+    controlKey(k);
+}
+
+void TtyFrontEnd::pressKey(const Key& key) {
+    TermKey t;
+    t.key = key;
+    onTerminalKey(t);
+}
+
+void TtyFrontEnd::controlKey(const Key& key) {
+    if (!game_) return;
+    if (key.alt && key.code == KeyCode::letter) {
+        openMenuByLetter(key.letter);
+        return;
+    }
+    if (key.alt && !key.ctrl && digitOf(key) >= 0) {  // Ctrl+digit where the terminal cannot send it
+        Key emote = key;
+        emote.alt = false;
+        emote.ctrl = true;
+        controlKey(emote);
+        return;
+    }
+    if (auto command = client::commandForShortcut(key)) {
+        runCommand(*command);
+        return;
+    }
+    if (isKey(key, KeyCode::tab)) {
+        switchFocus();
+        return;
+    }
+    // The news keys belong to 显示编辑框 wherever the focus is.
+    if (key.ctrl && !key.alt && !key.shift && (key.code == KeyCode::home || key.code == KeyCode::end)) {
+        if (textEnabled_) game_->onKey(Control::text, key);
+        return;
+    }
+    const bool navigation = !key.ctrl && !key.alt &&
+                            (key.code == KeyCode::up || key.code == KeyCode::down || key.code == KeyCode::home ||
+                             key.code == KeyCode::end);
+    if (focus_ == Control::list) {
+        if (!listEnabled_) return;
+        const int last = static_cast<int>(items_.size());
+        if (navigation || ((key.code == KeyCode::pageUp || key.code == KeyCode::pageDown) && !key.ctrl && !key.alt)) {
+            int to = selected_;
+            switch (key.code) {
+                case KeyCode::up: to = selected_ <= 0 ? 0 : selected_ - 1; break;
+                case KeyCode::down: to = selected_ < 0 ? 0 : std::min(last, selected_ + 1); break;
+                case KeyCode::home: to = 0; break;
+                case KeyCode::end: to = last; break;
+                case KeyCode::pageUp: to = std::max(0, selected_ - 10); break;
+                case KeyCode::pageDown: to = std::min(last, std::max(0, selected_) + 10); break;
+                default: break;
+            }
+            moveSelection(to);
+            return;
+        }
+        game_->onKey(Control::list, key);
+        return;
+    }
+    if (!textEnabled_) return;
+    if (navigation) {
+        const int last = static_cast<int>(textLines_.size()) - 1;
+        int to = textLine_;
+        switch (key.code) {
+            case KeyCode::up: to = textLine_ - 1; break;
+            case KeyCode::down: to = textLine_ + 1; break;
+            case KeyCode::home: to = 0; break;
+            case KeyCode::end: to = last; break;
+            default: break;
+        }
+        readTextLine(std::clamp(to, 0, std::max(0, last)));
+        return;
+    }
+    game_->onKey(Control::text, key);
+}
+
+void TtyFrontEnd::moveSelection(int index) {
+    if (header_.empty() && items_.empty()) return;
+    selected_ = index;
+    out_.line(index == 0 ? header_ : items_[static_cast<std::size_t>(index - 1)].text);
+}
+
+void TtyFrontEnd::readTextLine(int index) {
+    if (textLines_.empty()) return;
+    textLine_ = index;
+    out_.line(textLines_[static_cast<std::size_t>(index)]);
+}
+
+void TtyFrontEnd::switchFocus() {
+    if (focus_ == Control::text) {
+        if (!listEnabled_) {
+            out_.print("（选择列表框不可用）\n");
+            return;
+        }
+        focus_ = Control::list;
+        std::string now;
+        if (selected_ == 0) now = "：" + header_;
+        if (selected_ > 0) now = "：" + items_[static_cast<std::size_t>(selected_ - 1)].text;
+        out_.print("→ 选择列表框" + now + "\n");
+    } else {
+        if (!textEnabled_) {
+            out_.print("（显示编辑框不可用）\n");
+            return;
+        }
+        focus_ = Control::text;
+        out_.print("→ 显示编辑框\n");
+    }
+}
+
+// ------------------------------------------------------------------ help
+
+void TtyFrontEnd::printHelp() {
+    std::string h = "【按键】\n";
+    if (!questions_.empty()) {
+        h += "对话框：回车 确定（是），Esc 取消，Y 是，N 否。输入框：输入文字后回车，退格删除，Ctrl+U 清空，Esc 取消。\n\n";
+        out_.print(h);
+        return;
+    }
+    if (!menus_.empty()) {
+        h += "菜单：数字或字母选择，上下箭头移动，回车选择，左右箭头换菜单，Esc 关闭。\n\n";
+        out_.print(h);
+        return;
+    }
+    h += std::string("现在在") + (focus_ == Control::text ? "显示编辑框" : "选择列表框") + "。\n";
+    h +=
+        "Tab 在显示编辑框和选择列表框之间切换。\n"
+        "列表框：上下箭头、Home、End、PgUp、PgDn 移动；显示编辑框：上下箭头、Home、End 逐行朗读。\n"
+        "菜单：Alt+F 文件，Alt+V 查看，Alt+S 设置，Alt+H 帮助（终端里是 Esc 紧接着字母）。\n"
+        "F1 玩家列表，F2 将士列表，F3 本次战绩，F4 游戏公告，F9 停止音乐，F10 增加音量，F11 减小音量，F12 Velmora网首页。\n"
+        "Ctrl+N 新游戏，Ctrl+C 继续游戏，Ctrl+Y 上报战绩；Ctrl+I 在终端里就是 Tab，推荐服务器请用 Alt+F 菜单。\n"
+        "PgUp 更早的公告，PgDn 更新的公告，Ctrl+Home 最早的公告，Ctrl+End 最新的公告（终端发不出时用 Alt+< 和 Alt+>）。\n"
+        "Esc 在免战、隐藏和常态之间切换；战斗中撤退或逃跑。\n";
+    if (game_) {
+        switch (game_->listView()) {
+            case client::generalsView:
+                h += "武将列表：空格 查看武将信息，回车 进行操作（战斗中：出战）。\n";
+                break;
+            case client::playersView: h += "玩家列表：空格 查看对方战绩，回车 挑战对方。\n"; break;
+            case client::skillChoiceView:
+                h += "选择技能：回车 使用技能，空格 技能说明，Ctrl+0…Ctrl+9 表情（终端里用 Alt+0…Alt+9）。\n";
+                break;
+            case client::roundPlaybackView:
+                h += "回合演示：Ctrl+0…Ctrl+9 表情（终端里用 Alt+0…Alt+9），Esc 逃跑。\n";
+                break;
+            case client::battleEndView: h += "交战结束：Esc 撤退。\n"; break;
+            case client::campMenuView: h += "营帐：回车 执行所选的命令。\n"; break;
+            case client::recommendedServersView:
+                h += "推荐服务器：回车 进入新游戏，空格 继续上次的游戏。\n";
+                break;
+            default: break;
+        }
+    }
+    h += "? 本帮助。\n\n";
+    out_.print(h);
+}
+
+}  // namespace sanguo::tty

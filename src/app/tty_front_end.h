@@ -1,0 +1,126 @@
+#pragma once
+// The terminal front end of the player's session: 显示编辑框, 选择列表框, the
+// message and input boxes and the menu as plain lines of text (no cursor
+// movement, no colours), and the keys of the terminal or of a script mapped to
+// the session's events. It holds no rule of the game.
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/terminal_keys.h"
+#include "client/client_ports.h"
+#include "client/game_client.h"
+#include "client/menu.h"
+
+namespace sanguo::tty {
+
+// Everything sanguo-tty prints goes through here: written at once, kept for
+// the script's waits, CR LF turned into line breaks.
+class Output {
+public:
+    explicit Output(std::function<void(std::string_view)> write) : write_(std::move(write)) {}
+    void print(std::string_view text);
+    // A line and its line break.
+    void line(std::string_view text);
+    const std::string& all() const { return all_; }
+    // Called after every print (the script's waits look here).
+    void setListener(std::function<void()> listener) { listener_ = std::move(listener); }
+
+private:
+    std::function<void(std::string_view)> write_;
+    std::function<void()> listener_;
+    std::string all_;
+};
+
+class TtyFrontEnd final : public client::Display, public client::Dialogs {
+public:
+    explicit TtyFrontEnd(Output& out);
+    void attach(client::GameClient& game) { game_ = &game; }
+    // Leaving the program ("退出游戏" and "quit").
+    void setQuit(std::function<void()> quit) { quit_ = std::move(quit); }
+
+    // ---- Display
+    void setText(const std::string& text, client::Caret caret) override;
+    void appendLine(const std::string& line) override;
+    void setList(const std::string& header, const std::vector<client::ListItem>& items) override;
+    void clearList() override;
+    void selectItem(int index) override;
+    int selectedIndex() const override { return selected_; }
+    void enableText(bool enabled) override { textEnabled_ = enabled; }
+    void enableList(bool enabled) override { listEnabled_ = enabled; }
+    void focusText() override { focus_ = client::Control::text; }
+    void focusList() override { focus_ = client::Control::list; }
+
+    // ---- Dialogs
+    void ask(const client::Question& question) override;
+
+    // ---- input
+    // A key from the terminal (raw mode): the open box, the open menu, the
+    // menu letters, the shortcuts, Tab and the focused control, in that order.
+    void onTerminalKey(const TermKey& key);
+    // A key named by a script line.
+    void pressKey(const client::Key& key);
+    // "menu TEXT": false when no item's caption contains TEXT.
+    bool chooseMenu(std::string_view text);
+    // "type TEXT": false when no input box is open.
+    bool typeAnswer(const std::string& text);
+    // "ok", "cancel", "yes", "no": false when no box is open or it has no such button.
+    bool answer(client::Button button);
+    bool questionOpen() const { return !questions_.empty(); }
+    // "?": the keys of what is shown now.
+    void printHelp();
+
+    client::Control focus() const { return focus_; }
+
+private:
+    struct OpenMenu {
+        std::size_t entry;   // the row of menuTable() that opened it
+        int selected = -1;   // position among its visible items
+    };
+
+    // ---- boxes
+    void showQuestion();
+    void finishQuestion(client::Button button, std::string text);
+    bool questionKey(const TermKey& key);
+    bool isInput(const client::Question& q) const;
+
+    // ---- menus
+    std::vector<std::size_t> menuItems(std::size_t entry) const;
+    std::string itemLine(std::size_t row, int number) const;
+    std::string captionOf(std::size_t row) const;
+    bool openMenuByLetter(char letter);
+    void openMenu(std::size_t entry, bool sub);
+    void chooseRow(std::size_t row);
+    bool menuKey(const TermKey& key);
+    void runCommand(client::Command command);
+
+    // ---- controls
+    void controlKey(const client::Key& key);
+    void moveSelection(int index);
+    void readTextLine(int index);
+    void switchFocus();
+
+    Output& out_;
+    client::GameClient* game_ = nullptr;
+    std::function<void()> quit_;
+
+    std::vector<std::string> textLines_;
+    int textLine_ = 0;
+    std::string header_;
+    std::vector<client::ListItem> items_;
+    int selected_ = -1;
+    bool textEnabled_ = true;
+    bool listEnabled_ = true;
+    client::Control focus_ = client::Control::text;
+
+    std::deque<client::Question> questions_;
+    std::string typed_;  // the input box's line while keys are typed into it
+
+    std::vector<OpenMenu> menus_;
+};
+
+}  // namespace sanguo::tty

@@ -1,0 +1,99 @@
+#include "platform/disk_identity.h"
+
+#include <fstream>
+#include <sstream>
+#include <string_view>
+#include <vector>
+
+namespace sanguo {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string trimmed(std::string s) {
+    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\0'; };
+    while (!s.empty() && space(s.back())) s.pop_back();
+    std::size_t start = 0;
+    while (start < s.size() && space(s[start])) ++start;
+    return s.substr(start);
+}
+
+std::string firstLine(const fs::path& file) {
+    std::ifstream in(file);
+    std::string line;
+    std::getline(in, line);
+    return trimmed(line);
+}
+
+fs::path below(const fs::path& root, std::string_view absolute) {
+    return root / fs::path(absolute).relative_path();
+}
+
+// "major:minor" of the file system mounted on "/", from mountinfo.
+std::string rootDevice(const fs::path& root) {
+    std::ifstream in(below(root, "/proc/self/mountinfo"));
+    std::string line, found;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string id, parent, device, base, mountPoint;
+        fields >> id >> parent >> device >> base >> mountPoint;
+        if (mountPoint == "/") found = device;  // the last mount on "/" is the one seen
+    }
+    return found;
+}
+
+// The directory of the whole disk in /sys/block for a block device: a
+// partition's parent, and for a mapped device (LVM, encryption) the disk under it.
+fs::path diskDirectory(const fs::path& root, const std::string& device) {
+    std::error_code ec;
+    fs::path dir = fs::canonical(below(root, "/sys/dev/block") / device, ec);
+    for (int depth = 0; !ec && depth < 8; ++depth) {
+        if (fs::exists(dir / "partition", ec)) {
+            dir = dir.parent_path();
+            continue;
+        }
+        fs::path slave;
+        for (const auto& entry : fs::directory_iterator(dir / "slaves", ec)) {
+            slave = entry.path();
+            break;
+        }
+        ec.clear();
+        if (slave.empty()) return dir;
+        dir = fs::canonical(slave, ec);
+    }
+    return {};
+}
+
+// udev's record of a device: "E:KEY=value" lines.
+std::string udevValue(const fs::path& root, const std::string& device, std::string_view key) {
+    std::ifstream in(below(root, "/run/udev/data") / ("b" + device));
+    std::string line;
+    const std::string prefix = "E:" + std::string(key) + "=";
+    while (std::getline(in, line)) {
+        if (line.rfind(prefix, 0) == 0) return trimmed(line.substr(prefix.size()));
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string diskIdentity(const fs::path& root) {
+    const std::string device = rootDevice(root);
+    if (!device.empty() && device.rfind("0:", 0) != 0) {  // major 0: no disk (overlay, tmpfs, NFS)
+        const fs::path disk = diskDirectory(root, device);
+        if (!disk.empty()) {
+            std::string model = firstLine(disk / "device" / "model");
+            std::string serial = firstLine(disk / "device" / "serial");
+            const std::string diskDevice = firstLine(disk / "dev");
+            if (model.empty()) model = udevValue(root, diskDevice, "ID_MODEL");
+            if (serial.empty()) serial = udevValue(root, diskDevice, "ID_SERIAL_SHORT");
+            if (!model.empty() || !serial.empty()) return model + serial;
+        }
+    }
+    std::string machine = firstLine(below(root, "/etc/machine-id"));
+    if (machine.empty()) machine = firstLine(below(root, "/var/lib/dbus/machine-id"));
+    return machine;
+}
+
+}  // namespace sanguo

@@ -1,0 +1,44 @@
+#pragma once
+// config.ini and the program's settings on a real folder. config.ini holds
+// the last server address (section "sanguo", key "server"); settings.ini, when
+// present beside it, may replace the addresses of the community's pages and
+// the two constants of the score report (sections "links" and "score").
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "client/client_ports.h"
+
+namespace sanguo {
+
+// The value of a key in INI text; nothing when the section or the key is missing.
+// Section and key names compare without regard to ASCII case.
+std::optional<std::string> iniValue(std::string_view text, std::string_view section, std::string_view key);
+// The INI text with one key set: replaced where it stands, else added at the
+// end of its section, else in a new section at the end. Every other line stays.
+std::string withIniValue(std::string_view text, std::string_view section, std::string_view key,
+                         std::string_view value);
+
+// The folder of the player's writable files: the program's folder when it can
+// be written, else $XDG_CONFIG_HOME/sanguo (~/.config/sanguo).
+std::filesystem::path defaultConfigDirectory(const std::filesystem::path& programDirectory);
+
+class IniSettings final : public client::Settings {
+public:
+    explicit IniSettings(std::filesystem::path directory);
+
+    const std::filesystem::path& directory() const { return directory_; }
+    std::filesystem::path configFile() const { return directory_ / "config.ini"; }
+
+    // Settings port (on config.ini)
+    std::string read(const std::string& section, const std::string& key) override;
+    void write(const std::string& section, const std::string& key, const std::string& value) override;
+    client::ClientConstants constants() const override;
+
+private:
+    std::filesystem::path directory_;
+};
+
+}  // namespace sanguo

@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/disk_identity.h"
+#include "platform/ini_settings.h"
+
+namespace sanguo {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "sanguo-tty-XXXXXX").string();
+        path = ::mkdtemp(pattern.data());
+    }
+    ~TempDir() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+    void write(const fs::path& relative, const std::string& text) const {
+        fs::create_directories((path / relative).parent_path());
+        std::ofstream(path / relative, std::ios::binary) << text;
+    }
+};
+
+TEST(IniText, ReadsAndSetsOneKeyKeepingEveryOtherLine) {
+    const std::string text = "; the player's file\r\n[Other]\r\nserver=elsewhere\r\n[sanguo]\r\nSERVER = old\r\n"
+                             "colour=red\r\n\r\n[last]\r\nx=1\r\n";
+    EXPECT_EQ(iniValue(text, "sanguo", "server"), "old");
+    EXPECT_EQ(iniValue(text, "SANGUO", "colour"), "red");
+    EXPECT_EQ(iniValue(text, "other", "server"), "elsewhere");
+    EXPECT_FALSE(iniValue(text, "sanguo", "x"));
+    EXPECT_FALSE(iniValue("", "sanguo", "server"));
+
+    struct Case {
+        std::string before;
+        std::string after;
+    };
+    for (const Case& c : {
+             Case{text, "; the player's file\r\n[Other]\r\nserver=elsewhere\r\n[sanguo]\r\nserver=10.0.0.2\r\n"
+                        "colour=red\r\n\r\n[last]\r\nx=1\r\n"},
+             Case{"", "[sanguo]\nserver=10.0.0.2\n"},
+             Case{"[sanguo]\ncolour=red\n\n[last]\nx=1", "[sanguo]\ncolour=red\nserver=10.0.0.2\n\n[last]\nx=1"},
+             Case{"[last]\nx=1", "[last]\nx=1\n[sanguo]\nserver=10.0.0.2\n"},
+         }) {
+        EXPECT_EQ(withIniValue(c.before, "sanguo", "server", "10.0.0.2"), c.after) << c.before;
+    }
+}
+
+TEST(IniSettings, ConfigIniKeepsTheAddressAndSettingsIniReplacesTheConstants) {
+    TempDir dir;
+    IniSettings settings(dir.path / "player");
+    EXPECT_EQ(settings.read("sanguo", "server"), "");
+    settings.write("sanguo", "server", "[::1]:19821");
+    settings.write("sanguo", "server", "battle.example.org");
+    EXPECT_EQ(IniSettings(dir.path / "player").read("sanguo", "server"), "battle.example.org");
+
+    const client::ClientConstants defaults;
+    EXPECT_EQ(settings.constants().recommendedServersPage, defaults.recommendedServersPage);
+    dir.write("player/settings.ini",
+              "[links]\nrecommendedServers=http://127.0.0.1:8080/list.html\n[score]\ncodeA=77\ncodeB=x\n");
+    const client::ClientConstants c = settings.constants();
+    EXPECT_EQ(c.recommendedServersPage, "http://127.0.0.1:8080/list.html");
+    EXPECT_EQ(c.scoreCodeA, 77);
+    EXPECT_EQ(c.scoreCodeB, defaults.scoreCodeB);  // not a number: the default stays
+    EXPECT_EQ(c.homePage, defaults.homePage);
+}
+
+TEST(DiskIdentity, ModelAndSerialOfTheDiskUnderRootElseTheMachineId) {
+    TempDir dir;
+    const fs::path& root = dir.path;
+    dir.write("etc/machine-id", "0123456789abcdef\n");
+    // "/" on a partition of an NVMe disk that tells its model and serial itself.
+    dir.write("proc/self/mountinfo", "22 1 259:2 / / rw - ext4 /dev/nvme0n1p2 rw\n");
+    dir.write("sys/devices/pci/nvme/nvme0n1/device/model", "Fast Disk 1TB          \n");
+    dir.write("sys/devices/pci/nvme/nvme0n1/device/serial", "  S4EWNX0R123456\n");
+    dir.write("sys/devices/pci/nvme/nvme0n1/dev", "259:0\n");
+    dir.write("sys/devices/pci/nvme/nvme0n1/nvme0n1p2/partition", "2\n");
+    fs::create_directories(root / "sys/dev/block");
+    fs::create_symlink("../../devices/pci/nvme/nvme0n1/nvme0n1p2", root / "sys/dev/block/259:2");
+    EXPECT_EQ(diskIdentity(root), "Fast Disk 1TBS4EWNX0R123456");
+
+    // A SATA disk under LVM whose serial only udev knows.
+    dir.write("proc/self/mountinfo", "22 1 254:0 / / rw - ext4 /dev/mapper/vg-root rw\n");
+    dir.write("sys/devices/virtual/block/dm-0/dev", "254:0\n");
+    dir.write("sys/devices/ata/sda/device/model", "SATA SSD\n");
+    dir.write("sys/devices/ata/sda/dev", "8:0\n");
+    dir.write("sys/devices/ata/sda/sda3/partition", "3\n");
+    fs::create_directories(root / "sys/devices/virtual/block/dm-0/slaves");
+    fs::create_symlink("../../../../ata/sda/sda3", root / "sys/devices/virtual/block/dm-0/slaves/sda3");
+    fs::create_symlink("../../devices/virtual/block/dm-0", root / "sys/dev/block/254:0");
+    dir.write("run/udev/data/b8:0", "S:disk/by-id/ata-SATA_SSD_77\nE:ID_SERIAL_SHORT=77AB\n");
+    EXPECT_EQ(diskIdentity(root), "SATA SSD77AB");
+
+    // An overlay (a container): the disk tells nothing.
+    dir.write("proc/self/mountinfo", "500 400 0:52 / / rw - overlay overlay rw\n");
+    EXPECT_EQ(diskIdentity(root), "0123456789abcdef");
+}
+
+}  // namespace
+}  // namespace sanguo
