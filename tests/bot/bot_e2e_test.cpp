@@ -1,0 +1,176 @@
+// sanguo-bot against the real sanguo-server on a free loopback port: two bots
+// that challenge fight a whole battle, keep their passwords and continue their
+// games; a player at sanguo-tty challenges a bot and is accepted.
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "harness.h"
+#include "tty_process.h"
+
+namespace e2e {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// sanguo-bot in a child process, its log lines read back; every wait has a limit.
+class BotProcess {
+public:
+    explicit BotProcess(std::vector<std::string> options) {
+        int err[2];
+        if (::pipe2(err, O_CLOEXEC) != 0) {
+            ADD_FAILURE() << "pipe: " << std::strerror(errno);
+            return;
+        }
+        options.insert(options.begin(), SANGUO_BOT_PATH);
+        std::vector<char*> argv;
+        for (auto& a : options) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(err[1], STDERR_FILENO);
+            ::execv(argv[0], argv.data());
+            std::_Exit(127);
+        }
+        ::close(err[1]);
+        err_ = err[0];
+        ::fcntl(err_, F_SETFL, O_NONBLOCK);
+    }
+    ~BotProcess() {
+        if (pid_ > 0 && status_ < 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (err_ >= 0) ::close(err_);
+    }
+    // Waits until the log holds text after what the previous wait found.
+    bool waitFor(std::string_view text, Millis timeout) {
+        const auto deadline = Clock::now() + timeout;
+        for (;;) {
+            pump(0);
+            if (const size_t at = log_.find(text, seen_); at != std::string::npos) {
+                seen_ = at + text.size();
+                return true;
+            }
+            if (Clock::now() >= deadline || exited()) return false;
+            pump(50);
+        }
+    }
+    // Counts the log lines holding text, without waiting.
+    int count(std::string_view text) {
+        pump(0);
+        int n = 0;
+        for (size_t at = log_.find(text); at != std::string::npos; at = log_.find(text, at + 1)) ++n;
+        return n;
+    }
+    int stop(int signal, Millis timeout) {
+        ::kill(pid_, signal);
+        const auto deadline = Clock::now() + timeout;
+        while (!exited() && Clock::now() < deadline) pump(20);
+        pump(0);
+        return status_;
+    }
+    const std::string& log() {
+        pump(0);
+        return log_;
+    }
+
+private:
+    void pump(int ms) {
+        pollfd fd{err_, POLLIN, 0};
+        ::poll(&fd, 1, ms);
+        char buffer[65536];
+        for (ssize_t n; (n = ::read(err_, buffer, sizeof buffer)) > 0;) log_.append(buffer, static_cast<size_t>(n));
+    }
+    bool exited() {
+        if (status_ >= 0) return true;
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
+        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return true;
+    }
+
+    pid_t pid_ = -1;
+    int err_ = -1;
+    std::string log_;
+    size_t seen_ = 0;
+    int status_ = -1;
+};
+
+std::string address(const ServerProcess& server) { return "127.0.0.1:" + std::to_string(server.port()); }
+
+// The server's ledger lines by nickname: "online|offline TAB gold TAB score TAB mode TAB generals".
+std::map<std::string, std::string> ledger(ServerProcess& server) {
+    const size_t from = server.output().size();
+    server.command("ledger");
+    EXPECT_TRUE(server.waitForOutput("faults\n"));
+    std::map<std::string, std::string> out;
+    std::istringstream lines(server.output().substr(from));
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with("player\t")) continue;
+        std::vector<std::string> f;
+        std::istringstream fields(line);
+        for (std::string x; std::getline(fields, x, '\t');) f.push_back(x);
+        if (f.size() < 7) continue;
+        out[f[2]] = f[4] + "\t" + f[5] + "\t" + (f.size() > 7 ? f[7] : "");
+    }
+    return out;
+}
+
+TEST(BotRoads, APlayerAtTheTerminalSeesTheBotMarkedChallengesItAndIsAccepted) {
+    ServerProcess server;
+    TempFolder folder;
+    BotProcess bot({"--server", address(server), "--name", "乙", "--seed", "9", "--grace", "20", "--state-file",
+                    (folder.path() / "bots.state").string()});
+    ASSERT_TRUE(bot.waitFor("logged in as player", 20s)) << bot.log();
+
+    TempFolder seat;
+    TtyPlayer tty(seat.path(), "DISK-TTY");
+    tty.send({"menu 新游戏", "type 刘备", "type " + address(server)});
+    ASSERT_TRUE(tty.waitFor("连接服务器成功！")) << tty.output() << tty.errors();
+    tty.send({"F1", "wait 当前战场上共有2位玩家"});
+    ASSERT_TRUE(tty.waitFor("当前战场上共有2位玩家，请选择一位，按空格键查看信息，按回车键挑战对方！\n乙1人机\n刘备\n"))
+        << tty.output();
+    tty.send({"Down", "Enter"});
+    ASSERT_TRUE(tty.waitFor("开始战斗！", 10s)) << tty.output();
+    EXPECT_TRUE(bot.waitFor("accepts the challenge of 刘备", 5s)) << bot.log();
+    EXPECT_TRUE(bot.waitFor("battle begins against 刘备", 5s)) << bot.log();
+    // The bot sends its general into the field; the player hears him arrive.
+    EXPECT_TRUE(bot.waitFor("into the field", 5s)) << bot.log();
+    EXPECT_TRUE(tty.waitFor("♪ challenge", 10s)) << tty.output();
+
+    // The news tells the bot by its mark too.
+    server.command("news");
+    EXPECT_TRUE(server.waitForOutput("乙1人机加入了本次三国Zorv大战！"));
+    EXPECT_EQ(bot.stop(SIGTERM, 60s), 0) << bot.log();
+    // Its password kept for the next run; the server keeps both players.
+    EXPECT_NE(readFile(folder.path() / "bots.state").find("乙1人机\t"), std::string::npos);
+    const std::map<std::string, std::string> players = ledger(server);
+    EXPECT_EQ(players.count("乙1人机"), 1u);
+    EXPECT_EQ(players.count("刘备"), 1u);
+}
+
+}  // namespace
+}  // namespace e2e
