@@ -206,22 +206,15 @@ bool BotPlayer::battleStep() {
                 log_("sends " + name + " into the field");
                 return true;
             }
-            if (retreatTick_ == tick()) return false;
-            retreatTick_ = tick();
-            log_(stopping_ ? "retreats to stop" : "retreats: every general is worn");
-            key(Control::list, KeyCode::escape);
-            return true;
+            return retreat(stopping_ ? "retreats to stop" : "retreats: every general is worn");
         }
         case client::battleEndView: {
             if (retreatTick_ == tick()) return false;
             const bool worn = generalToSend(army) == 0;
-            if (stopping_ || worn || (me.engagementsFought >= 3 && choices_.between(1, 2) == 1)) {
-                retreatTick_ = tick();
-                log_(stopping_ ? "retreats to stop" : worn ? "retreats: every general is worn" : "retreats after " +
-                     std::to_string(me.engagementsFought) + " engagements");
-                key(Control::list, KeyCode::escape);
-                return true;
-            }
+            if (stopping_ || worn || (me.engagementsFought >= 3 && choices_.between(1, 2) == 1))
+                return retreat(stopping_ ? "retreats to stop"
+                               : worn    ? "retreats: every general is worn"
+                                         : "retreats after " + std::to_string(me.engagementsFought) + " engagements");
             session_.onCommand(Command::generalsList);
             return session_.listView() == client::generalsView;
         }
@@ -244,6 +237,16 @@ bool BotPlayer::battleStep() {
             return true;
         default: return false;
     }
+}
+
+// Esc in the list: the battle's retreat, asked at most once a tick and told once a battle.
+bool BotPlayer::retreat(const std::string& why) {
+    if (retreatTick_ == tick()) return false;
+    retreatTick_ = tick();
+    if (!retreatTold_) log_(why);
+    retreatTold_ = true;
+    key(Control::list, KeyCode::escape);
+    return true;
 }
 
 bool BotPlayer::lobbyStep() {
@@ -349,6 +352,7 @@ void BotPlayer::tellEvents() {
     if (me.mode == 1 && lastMode_ != 1) {
         ++tally_.battles;
         challenge_ = Challenge::none;
+        retreatTold_ = false;
         log_("battle begins against " + me.opponentNickname);
     } else if (me.mode != 1 && lastMode_ == 1) {
         nextChallengeTick_ = tick() + choices_.between(2, 6);

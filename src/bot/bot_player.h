@@ -169,6 +169,7 @@ private:
     void act();
     bool answerQuestion();
     bool battleStep();
+    bool retreat(const std::string& why);
     bool lobbyStep();
     bool challengeStep();
     void tellEvents();
@@ -202,6 +203,7 @@ private:
     std::string pendingPassword_;  // asked of the server, not yet confirmed
     bool passwordAsked_ = false;
     int retreatTick_ = -1;  // one retreat asked per tick
+    bool retreatTold_ = false;
 
     // The challenge under way: the player list asked for, then the challenge sent.
     enum class Challenge { none, listAsked, sent } challenge_ = Challenge::none;
