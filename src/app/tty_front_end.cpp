@@ -22,7 +22,7 @@ std::vector<std::string> splitLines(std::string_view text) {
         std::string_view line = text.substr(start, nl == std::string_view::npos ? std::string_view::npos : nl - start);
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         lines.emplace_back(line);
-        if (nl == std::string_view::npos) break;
+        if (nl == std::string_view::npos || nl + 1 == text.size()) break;  // a closing break ends the text
         start = nl + 1;
     }
     return lines;
@@ -81,11 +81,36 @@ constexpr std::string_view kDefaultCaption = "三国Zorv";
 
 void Output::print(std::string_view text) {
     std::string plain;
-    plain.reserve(text.size());
+    plain.reserve(text.size() + 1);
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
         plain += text[i];
     }
+    if (plain.empty()) return;
+    if (promptOnScreen_) {
+        plain.insert(0, "\n");
+        promptOnScreen_ = false;
+    }
+    if (prompt_) {
+        if (plain.back() != '\n') plain += '\n';
+        plain += *prompt_;
+        promptOnScreen_ = true;
+    }
+    put(plain);
+}
+
+void Output::startPrompt(std::string_view line) {
+    prompt_ = std::string(line);
+    put((promptOnScreen_ ? "\n" : "") + *prompt_);
+    promptOnScreen_ = true;
+}
+
+void Output::echo(std::string_view typed) {
+    if (prompt_) *prompt_ += typed;
+    put(std::string(typed));
+}
+
+void Output::put(const std::string& plain) {
     all_ += plain;
     if (write_) write_(plain);
     if (listener_) listener_();
@@ -132,6 +157,13 @@ void TtyFrontEnd::selectItem(int index) {
 
 // ------------------------------------------------------------------ boxes
 
+std::string TtyFrontEnd::shown(std::string_view typed) const {
+    const bool hide = !questions_.empty() && questions_.front().kind == QuestionKind::inputMasked;
+    return hide ? masked(typed) : std::string(typed);
+}
+
+std::string TtyFrontEnd::promptLine() const { return "> " + shown(typed_); }
+
 bool TtyFrontEnd::isInput(const client::Question& q) const {
     return q.kind == QuestionKind::inputText || q.kind == QuestionKind::inputMasked ||
            q.kind == QuestionKind::inputInteger;
@@ -148,13 +180,14 @@ void TtyFrontEnd::showQuestion() {
     std::string text = "【" + caption + "】" + withoutTrailingBreaks(q.text) + "\n";
     if (isInput(q)) {
         typed_ = q.initial;
-        text += "> " + (q.kind == QuestionKind::inputMasked ? masked(typed_) : typed_);
-    } else {
-        switch (q.kind) {
-            case QuestionKind::messageOk: text += "[确定]\n"; break;
-            case QuestionKind::messageOkCancel: text += "[确定] [取消]\n"; break;
-            default: text += "[是] [否] [取消]\n"; break;
-        }
+        out_.print(text);
+        out_.startPrompt(promptLine());
+        return;
+    }
+    switch (q.kind) {
+        case QuestionKind::messageOk: text += "[确定]\n"; break;
+        case QuestionKind::messageOkCancel: text += "[确定] [取消]\n"; break;
+        default: text += "[是] [否] [取消]\n"; break;
     }
     out_.print(text);
 }
@@ -163,7 +196,8 @@ void TtyFrontEnd::finishQuestion(Button button, std::string text) {
     const client::Question q = questions_.front();
     questions_.pop_front();
     if (isInput(q)) {
-        out_.print(button == Button::cancel ? "\n[取消]\n\n" : "\n\n");
+        out_.endPrompt();
+        out_.print(button == Button::cancel ? "[取消]\n\n" : "\n");
     } else {
         static constexpr std::string_view names[] = {"确定", "取消", "是", "否"};
         out_.print("[" + std::string(names[static_cast<int>(button)]) + "]\n\n");
@@ -193,8 +227,9 @@ bool TtyFrontEnd::answer(Button button) {
 
 bool TtyFrontEnd::typeAnswer(const std::string& text) {
     if (questions_.empty() || !isInput(questions_.front())) return false;
-    const bool hide = questions_.front().kind == QuestionKind::inputMasked;
-    out_.print(std::string(questions_.front().initial.empty() ? "" : "\n> ") + (hide ? masked(text) : text));
+    if (!typed_.empty()) out_.startPrompt("> ");  // the typed text replaces what the box held
+    typed_ = text;
+    out_.echo(shown(text));
     finishQuestion(Button::ok, text);
     return true;
 }
@@ -207,11 +242,12 @@ bool TtyFrontEnd::questionKey(const TermKey& t) {
         if (isKey(k, KeyCode::escape)) return answer(Button::cancel);
         if (t.backspace) {
             if (!typed_.empty()) typed_.erase(typed_.size() - lastCharacter(typed_));
+            out_.setPrompt(promptLine());
             return true;
         }
         if (k.ctrl && k.code == KeyCode::letter && k.letter == 'U') {  // empties the line
             typed_.clear();
-            out_.print("\n> ");
+            out_.startPrompt(promptLine());
             return true;
         }
         if (!t.text.empty() && !k.ctrl && !k.alt) {
@@ -220,7 +256,7 @@ bool TtyFrontEnd::questionKey(const TermKey& t) {
                 return true;
             }
             typed_ += t.text;
-            out_.print(q.kind == QuestionKind::inputMasked ? std::string("*") : t.text);
+            out_.echo(shown(t.text));
         }
         return true;
     }
@@ -431,7 +467,6 @@ void TtyFrontEnd::pressKey(const Key& key) {
 }
 
 void TtyFrontEnd::controlKey(const Key& key) {
-    if (!game_) return;
     if (key.alt && key.code == KeyCode::letter) {
         openMenuByLetter(key.letter);
         return;
@@ -453,7 +488,7 @@ void TtyFrontEnd::controlKey(const Key& key) {
     }
     // The news keys belong to 显示编辑框 wherever the focus is.
     if (key.ctrl && !key.alt && !key.shift && (key.code == KeyCode::home || key.code == KeyCode::end)) {
-        if (textEnabled_) game_->onKey(Control::text, key);
+        if (textEnabled_ && game_) game_->onKey(Control::text, key);
         return;
     }
     const bool navigation = !key.ctrl && !key.alt &&
@@ -476,7 +511,7 @@ void TtyFrontEnd::controlKey(const Key& key) {
             moveSelection(to);
             return;
         }
-        game_->onKey(Control::list, key);
+        if (game_) game_->onKey(Control::list, key);
         return;
     }
     if (!textEnabled_) return;
@@ -493,7 +528,7 @@ void TtyFrontEnd::controlKey(const Key& key) {
         readTextLine(std::clamp(to, 0, std::max(0, last)));
         return;
     }
-    game_->onKey(Control::text, key);
+    if (game_) game_->onKey(Control::text, key);
 }
 
 void TtyFrontEnd::moveSelection(int index) {

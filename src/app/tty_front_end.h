@@ -30,10 +30,25 @@ public:
     // Called after every print (the script's waits look here).
     void setListener(std::function<void()> listener) { listener_ = std::move(listener); }
 
+    // The line of an open input box ("> " and what is typed). Whatever else is
+    // printed meanwhile goes on lines of its own, and the line is printed
+    // again after it, so the player always ends on what he is typing.
+    void startPrompt(std::string_view line);
+    // Typed characters: printed and added to the line.
+    void echo(std::string_view typed);
+    // The line as it stands now, printed later if something comes between.
+    void setPrompt(std::string line) { prompt_ = std::move(line); }
+    // The box is answered: the next print starts on a fresh line.
+    void endPrompt() { prompt_.reset(); }
+
 private:
+    void put(const std::string& plain);
+
     std::function<void(std::string_view)> write_;
     std::function<void()> listener_;
     std::string all_;
+    std::optional<std::string> prompt_;
+    bool promptOnScreen_ = false;  // the last thing printed is the prompt's line
 };
 
 class TtyFrontEnd final : public client::Display, public client::Dialogs {
@@ -87,6 +102,9 @@ private:
     void finishQuestion(client::Button button, std::string text);
     bool questionKey(const TermKey& key);
     bool isInput(const client::Question& q) const;
+    // Typed text as the open box shows it (stars in a password box), and its line.
+    std::string shown(std::string_view typed) const;
+    std::string promptLine() const;
 
     // ---- menus
     std::vector<std::size_t> menuItems(std::size_t entry) const;

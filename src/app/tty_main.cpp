@@ -15,9 +15,11 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -44,7 +46,7 @@ constexpr int kWaitLimitMs = 20000;
 constexpr int kEscapePauseMs = 60;
 
 const char* const kUsage =
-    "Usage: sanguo-tty [--config-dir DIR] [--identity TEXT] [--show-sounds]\n"
+    "Usage: sanguo-tty [--config-dir DIR] [--identity TEXT] [--seed N] [--show-sounds]\n"
     "\n"
     "Plays 三国Zorv in a terminal, line by line, for terminal screen readers.\n"
     "\n"
@@ -52,8 +54,15 @@ const char* const kUsage =
     "                    it can be written, else ~/.config/sanguo)\n"
     "  --identity TEXT   FOR TESTS ONLY: this computer's identity on the\n"
     "                    battlefield instead of the system disk's model and serial\n"
-    "  --show-sounds     print every sound as \"♪ name\" and every change of music\n"
-    "                    as \"♫ name\" (always so when standard input is not a terminal)\n"
+    "  --seed N          FOR TESTS AND REPLAYS: the battle's random numbers come\n"
+    "                    from the fixed seed N (0 to 4294967295) instead of the clock,\n"
+    "                    so the same events give the same battle\n"
+    "  --show-sounds     print every sound as \"♪ name\", every change of music\n"
+    "                    as \"♫ name\" and each operation of a round's playback as\n"
+    "                    \"♪ STEP near|far KIND SLOT at|to PAN\" (e.g. \"♪ 38 near\n"
+    "                    impact 12 at -400\": at step 38 the own side's impact sound\n"
+    "                    in slot 12 plays at pan -400; \"to\" moves a playing sound)\n"
+    "                    (always so when standard input is not a terminal)\n"
     "  --help            this text\n"
     "\n"
     "On a terminal press ? for the keys. When standard input is not a terminal,\n"
@@ -65,6 +74,7 @@ struct Options {
     std::optional<std::filesystem::path> configDir;
     std::optional<std::string> identity;
     bool showSounds = false;
+    std::optional<std::uint32_t> seed;
 };
 
 int parseOptions(int argc, char** argv, Options& options) {
@@ -89,7 +99,8 @@ int parseOptions(int argc, char** argv, Options& options) {
             options.showSounds = true;
             continue;
         }
-        if (name != "--config-dir" && name != "--identity") return fail("unknown option " + std::string(argv[i]));
+        if (name != "--config-dir" && name != "--identity" && name != "--seed")
+            return fail("unknown option " + std::string(argv[i]));
         if (!hasValue) {
             if (i + 1 >= argc) return fail(name + " needs a value");
             value = argv[++i];
@@ -101,6 +112,13 @@ int parseOptions(int argc, char** argv, Options& options) {
                 return fail("the folder \"" + value + "\" cannot be made");
             }
             options.configDir = std::filesystem::absolute(value);
+        } else if (name == "--seed") {
+            char* end = nullptr;
+            errno = 0;
+            const unsigned long long seed = std::strtoull(value.c_str(), &end, 10);
+            if (value.empty() || value[0] == '-' || *end != '\0' || errno != 0 || seed > 0xFFFFFFFFull)
+                return fail("--seed needs a whole number from 0 to 4294967295");
+            options.seed = static_cast<std::uint32_t>(seed);
         } else {
             options.identity = value;
         }
@@ -116,6 +134,9 @@ void writeOut(std::string_view text) {
         text.remove_prefix(static_cast<std::size_t>(n));
     }
 }
+
+// Set once the program is on its way out: no key or script line is handled after it.
+bool leaving = false;
 
 // ------------------------------------------------------------------ terminal
 
@@ -173,7 +194,10 @@ private:
         if (decoder_.pending()) escapePause_.start(kEscapePauseMs);
     }
     void deliver(const std::vector<tty::TermKey>& keys) {
-        for (const tty::TermKey& k : keys) frontEnd_.onTerminalKey(k);
+        for (const tty::TermKey& k : keys) {
+            if (leaving) return;
+            frontEnd_.onTerminalKey(k);
+        }
     }
 
     tty::TtyFrontEnd& frontEnd_;
@@ -256,14 +280,14 @@ private:
             }
             stopWaiting();
         }
-        while (!lines_.empty() && !waitingFor_ && !sleeping_) {
+        while (!lines_.empty() && !waitingFor_ && !sleeping_ && !leaving) {
             const std::string line = lines_.front();
             lines_.pop_front();
             ++lineNumber_;
             perform(line);
         }
         running_ = false;
-        if (lines_.empty() && ended_ && !waitingFor_ && !sleeping_) quit_(0);
+        if (lines_.empty() && ended_ && !waitingFor_ && !sleeping_ && !leaving) quit_(0);
     }
 
     void perform(const std::string& line) {
@@ -368,7 +392,12 @@ int main(int argc, char** argv) {
         defaultConfigDirectory(QCoreApplication::applicationDirPath().toStdString())));
     tty::TtyFrontEnd frontEnd(out);
     TcpLink link;
-    ClockRandom random;
+    // The clock seeds the game's random numbers; --seed fixes them for a test or a replay.
+    std::unique_ptr<Random> random;
+    if (options.seed)
+        random = std::make_unique<SeededRandom>(*options.seed);
+    else
+        random = std::make_unique<ClockRandom>();
     client::GameClient* game = nullptr;
     ClientClock clock([&game] {
         if (game) game->onTick();
@@ -386,13 +415,16 @@ int main(int argc, char** argv) {
     QtSystem system(std::move(hooks), options.identity);
 
     client::GameClient session(client::ClientPorts{frontEnd, frontEnd, link, clock, settings, system, sound, sound,
-                                                   random});
+                                                   *random});
     game = &session;
+    if (options.showSounds || !terminal) session.tellPlayback([&out](const std::string& line) { out.line(line); });
     frontEnd.attach(session);
     ForwardLinkEvents<client::GameClient> events(session);
     link.setEvents(&events);
 
     auto quit = [&link](int status) {
+        if (leaving) return;
+        leaving = true;
         link.flush(1000);
         QCoreApplication::exit(status);
     };
@@ -410,6 +442,7 @@ int main(int argc, char** argv) {
     session.onStart();
     const int status = app.exec();
     restoreTerminal();
+    out.setListener({});
     link.setEvents(nullptr);
     clock.setPeriod(0);
     game = nullptr;

@@ -1,29 +1,56 @@
 #pragma once
-// The battle on the player's side: the four battle copies of generals and
-// skills, the skill list, and the battle's entry points. GameClient routes
-// here every key, message and tick that belongs to a battle (mode 1, the
-// views 5 to 7, the relayed sub-messages "06" to "09", "1201", "12off").
+// The battle on the player's side: the battle state, the skill list, the
+// round's playback, and the battle's entry points. GameClient routes here
+// every key, message and tick that belongs to a battle (mode 1, the views 5
+// to 7, the relayed sub-messages "06" to "09", "1201", "12off").
 //
-// Built so far: the start of a battle, sending a general into the field and
-// the opponent's general arriving. The entry points marked "battle flow to
-// come" are where round resolution, the outcome and the playback plug in;
-// until then they leave the game as it is.
+// The rules themselves are the functions of src/battle (docs/battle.md says
+// which one is called at each moment); this class is the flow between them:
+// who waits for whom, the time limits on the game clock, the texts, sounds
+// and messages, and the playback of each round through the Sound port.
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "audio/sound_tables.h"
+#include "battle/battle_state.h"
+#include "battle/playback.h"
 #include "data/game_object.h"
 
 namespace sanguo::client {
 
 class GameClient;
 
+// The battle's time limits, in ticks of the game clock.
+inline constexpr int kHeartbeatAfter = 25;  // the warning sound while the player does not choose
+inline constexpr int kAutomaticAfter = 30;  // the first skill or the first general is chosen for him
+inline constexpr int kSilenceAfter = 45;    // the opponent (or the server's confirmation) is taken as gone
+inline constexpr int kPlaybackPeriodMs = 80;
+inline constexpr int kBattlePeriodMs = 1000;
+
 class ClientBattle {
 public:
-    explicit ClientBattle(GameClient& client) : client_(client) {}
+    explicit ClientBattle(GameClient& client);
+    ClientBattle(const ClientBattle&) = delete;
+    ClientBattle& operator=(const ClientBattle&) = delete;
 
-    GameObject myGeneral, enemyGeneral, mySkill, enemySkill;
-    std::vector<GameObject> battleSkills;
+    BattleState state;
+    // The four battle objects and the skill list, by their names in the game.
+    GameObject& myGeneral = state.myGeneral;
+    GameObject& enemyGeneral = state.enemyGeneral;
+    GameObject& mySkill = state.mySkill;
+    GameObject& enemySkill = state.enemySkill;
+    std::vector<GameObject>& battleSkills = state.battleSkills;
+
+    // Start-up: the six sound tables of the playback.
+    void loadSounds();
+    // Each operation of the playback as a line ("♪ 38 near impact 12 at -400"),
+    // for a front end that tells the player (or a test) what the scene plays.
+    void tellPlayback(std::function<void(const std::string&)> tell) { tell_ = std::move(tell); }
+    // The text of one operation of the playback at a step (or a word for the step).
+    static std::string describe(const std::string& step, const SoundOp& op);
 
     // "1705": the opponent accepted or was accepted.
     void startBattle(int opponentNumber, const std::string& opponentNickname);
@@ -32,7 +59,6 @@ public:
     // Relay "06": the opponent's general is in the field.
     void onEnemyDispatched(int rosterNumber);
 
-    // ---- battle flow to come
     // Both generals are in the field: skill arrangement, first round, combat music.
     void beginEngagement();
     // Enter on skill s of the skill choice.
@@ -52,13 +78,50 @@ public:
     // Esc during the playback / in the generals or end view.
     void requestFlight();
     void retreat();
+    // The answer to the retreat question: OK retreats if the battle is still on.
+    void retreatAnswered(bool ok);
     // The battle's steps of the game clock, before and after the request
     // pause is lowered (time limits, playback).
     void tickBeforePause();
     void tickAfterPause();
 
+    // The loss this client reported with "08" and whose confirmation it awaits.
+    std::optional<int> reportedLoss() const { return reportedLoss_; }
+    // An opponent's choice that came before the local turn began.
+    bool choiceHeld() const { return heldChoice_.has_value(); }
+
 private:
+    struct Choice {
+        int tableKind = 0;
+        int skill = 0;
+        int attack = 0;
+    };
+
+    SkillTables tables() const;
+    int elapsed() const;
+    void startWait(int periodMs);
+    void beginTurn();
+    void showSkillChoice();
+    void takeEnemyChoice(const Choice& choice);
+    void resolve();
+    void playStep(int step);
+    void endOfRound();
+    bool autoDispatch();
+    // The loss this client reported is taken as booked (no confirmation came).
+    void settleReportedLoss();
+    void leave(bool opponentGone);
+    void endView();
+    void playAll(const std::vector<std::string>& sounds);
+    void clearRound();
+
     GameClient& client_;
+    std::vector<GameObject> skillTable_;
+    SoundTables soundTables_;
+    std::vector<SoundOp> schedule_;
+    int lastStep_ = -1;  // the last playback step carried out
+    std::optional<Choice> heldChoice_;
+    std::optional<int> reportedLoss_;
+    std::function<void(const std::string&)> tell_;
 };
 
 }  // namespace sanguo::client

@@ -223,6 +223,7 @@ void GameClient::onAnswer(const Answer& answer) {
         case Purpose::password: return answerPassword(answer);
         case Purpose::passwordAgain: return answerPasswordAgain(answer, q.context);
         case Purpose::scoreReport: return answerScoreReport(answer);
+        case Purpose::retreat: return battle_.retreatAnswered(answer.button == Button::ok);
     }
 }
 
@@ -310,6 +311,7 @@ void GameClient::startedHosting() {
 }
 
 void GameClient::onStart() {
+    battle_.loadSounds();
     music_.startTitle();
     localPlayer_.serverAddress = ports_.settings.read("sanguo", "server");
     ports_.display.enableText(false);

@@ -5,6 +5,7 @@
 // ports. No threads, no waiting, no globals: two clients live side by side in
 // one test process.
 
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -90,6 +91,8 @@ public:
     bool hosting() const { return hosting_; }
     const std::string& chosenServerAddress() const { return chosenServerAddress_; }
     const ClientBattle& battle() const { return battle_; }
+    // Each operation of a round's playback told as a line (the terminal's --show-sounds).
+    void tellPlayback(std::function<void(const std::string&)> tell) { battle_.tellPlayback(std::move(tell)); }
 
     // The sanity of the session: mode 0..3, a known list view, the request
     // pause 0..2, every own general a roster general, the list's items and
@@ -153,6 +156,7 @@ private:
         password,
         passwordAgain,
         scoreReport,
+        retreat,
     };
     struct OpenQuestion {
         Purpose purpose;

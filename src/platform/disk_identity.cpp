@@ -30,17 +30,32 @@ fs::path below(const fs::path& root, std::string_view absolute) {
     return root / fs::path(absolute).relative_path();
 }
 
-// "major:minor" of the file system mounted on "/", from mountinfo.
+// "major:minor" of the block device of the file system mounted on "/", from
+// mountinfo. Btrfs and others show an anonymous device (major 0) there; their
+// mount source ("/dev/nvme0n1p2") names the real one.
 std::string rootDevice(const fs::path& root) {
     std::ifstream in(below(root, "/proc/self/mountinfo"));
-    std::string line, found;
+    std::string line, device, source;
     while (std::getline(in, line)) {
         std::istringstream fields(line);
-        std::string id, parent, device, base, mountPoint;
-        fields >> id >> parent >> device >> base >> mountPoint;
-        if (mountPoint == "/") found = device;  // the last mount on "/" is the one seen
+        std::string id, parent, dev, base, mountPoint;
+        fields >> id >> parent >> dev >> base >> mountPoint;
+        if (mountPoint != "/") continue;
+        device = dev;  // the last mount on "/" is the one seen
+        source.clear();
+        const std::size_t dash = line.find(" - ");
+        if (dash != std::string::npos) {
+            std::istringstream rest(line.substr(dash + 3));
+            std::string type;
+            rest >> type >> source;
+        }
     }
-    return found;
+    if (device.rfind("0:", 0) != 0 || source.rfind("/dev/", 0) != 0) return device;
+    std::error_code ec;
+    fs::path node = fs::canonical(below(root, source), ec);  // /dev/mapper/x leads to /dev/dm-0
+    const std::string name = ec ? fs::path(source).filename().string() : node.filename().string();
+    const std::string real = firstLine(below(root, "/sys/class/block") / name / "dev");
+    return real.empty() ? device : real;
 }
 
 // The directory of the whole disk in /sys/block for a block device: a

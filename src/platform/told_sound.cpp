@@ -7,20 +7,9 @@ void ToldSound::playSound(const std::string& name) {
     sound_.playSound(name);
 }
 
-void ToldSound::loadBuffer(SoundBuffer buffer, const std::string& name, int copies) {
-    bufferNames_[buffer] = name;
-    sound_.loadBuffer(buffer, name, copies);
-}
-
-void ToldSound::play(SoundBuffer buffer, int pan) {
-    if (auto it = bufferNames_.find(buffer); it != bufferNames_.end()) tell("♪ " + it->second);
-    sound_.play(buffer, pan);
-}
-
-void ToldSound::destroyBuffer(SoundBuffer buffer) {
-    bufferNames_.erase(buffer);
-    sound_.destroyBuffer(buffer);
-}
+// The buffers are the round playback's: the game tells each of its operations itself
+// (GameClient::tellPlayback), with the step, the side and the pan.
+void ToldSound::play(SoundBuffer buffer, int pan) { sound_.play(buffer, pan); }
 
 bool ToldSound::open(const std::string& name) {
     tell("♫ " + name);

@@ -1,11 +1,11 @@
 #pragma once
-// Sound and music that also say what they play: every sound played is told as
-// "♪ name" and every change of music as "♫ name", for players and scripts
-// that read the terminal. The sound itself goes on to the real component.
+// Sound and music that also say what they play: every sound played by name is
+// told as "♪ name" and every change of music as "♫ name", for players and
+// scripts that read the terminal (the round playback's buffer operations are
+// told by the game itself, step by step). The sound goes on to the real component.
 
 #include <functional>
 #include <string>
-#include <unordered_map>
 
 #include "audio/sound.h"
 
@@ -19,11 +19,13 @@ public:
 
     void playSound(const std::string& name) override;
     SoundBuffer createBuffer() override { return sound_.createBuffer(); }
-    void loadBuffer(SoundBuffer buffer, const std::string& name, int copies) override;
+    void loadBuffer(SoundBuffer buffer, const std::string& name, int copies) override {
+        sound_.loadBuffer(buffer, name, copies);
+    }
     void play(SoundBuffer buffer, int pan) override;
     void setPan(SoundBuffer buffer, int pan) override { sound_.setPan(buffer, pan); }
     int pan(SoundBuffer buffer) const override { return sound_.pan(buffer); }
-    void destroyBuffer(SoundBuffer buffer) override;
+    void destroyBuffer(SoundBuffer buffer) override { sound_.destroyBuffer(buffer); }
 
     bool open(const std::string& name) override;
     void close() override { music_.close(); }
@@ -45,7 +47,6 @@ private:
     Sound& sound_;
     MusicPlayer& music_;
     std::function<void(const std::string&)> tell_;
-    std::unordered_map<SoundBuffer, std::string> bufferNames_;
 };
 
 }  // namespace sanguo

@@ -117,13 +117,31 @@ public:
 class RecordingSound : public Sound {
 public:
     std::vector<std::string> played;
+    // The panned buffers' operations: "play NAME PAN" and "pan NAME PAN".
+    std::vector<std::string> bufferOps;
     void playSound(const std::string& name) override { played.push_back(name); }
-    SoundBuffer createBuffer() override { return 1; }
-    void loadBuffer(SoundBuffer, const std::string&, int) override {}
-    void play(SoundBuffer, int) override {}
-    void setPan(SoundBuffer, int) override {}
-    int pan(SoundBuffer) const override { return 0; }
+    SoundBuffer createBuffer() override {
+        names.emplace_back();
+        pans.push_back(0);
+        return static_cast<SoundBuffer>(names.size());
+    }
+    void loadBuffer(SoundBuffer b, const std::string& name, int) override {
+        if (valid(b)) names[static_cast<size_t>(b - 1)] = name;
+    }
+    void play(SoundBuffer b, int pan) override { record("play", b, pan); }
+    void setPan(SoundBuffer b, int pan) override { record("pan", b, pan); }
+    int pan(SoundBuffer b) const override { return valid(b) ? pans[static_cast<size_t>(b - 1)] : 0; }
     void destroyBuffer(SoundBuffer) override {}
+
+private:
+    std::vector<std::string> names;
+    std::vector<int> pans;
+    bool valid(SoundBuffer b) const { return b >= 1 && b <= static_cast<int>(names.size()); }
+    void record(const char* what, SoundBuffer b, int pan) {
+        if (!valid(b)) return;
+        pans[static_cast<size_t>(b - 1)] = pan;
+        bufferOps.push_back(std::string(what) + " " + names[static_cast<size_t>(b - 1)] + " " + std::to_string(pan));
+    }
 };
 
 class FakeMusic : public MusicPlayer {
@@ -163,13 +181,19 @@ public:
 class FixedRandom : public Random {
 public:
     std::deque<int> next;
+    // With the queue empty: false gives the lowest value; true walks through the range
+    // (a, a + 1, ...), so a draw repeated until it fits always ends.
+    bool cycle = false;
     int between(int a, int b) override {
-        if (next.empty()) return a;
+        if (next.empty()) return cycle ? a + static_cast<int>(walked++ % (static_cast<long long>(b) - a + 1)) : a;
         int v = next.front();
         next.pop_front();
         return v < a ? a : v > b ? b : v;
     }
     void reseed() override {}
+
+private:
+    long long walked = 0;
 };
 
 // One player's program with all its ports recorded.

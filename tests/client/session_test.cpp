@@ -193,6 +193,7 @@ TEST(Questions, ConnectAnswersAfterTheLoginOnlyPlayBan) {
 
 TEST(Battle, StartShowsTheGeneralsToSendOut) {
     ClientHarness h;
+    h.random.cycle = true;  // the skill arrangement draws until a skill fits
     h.loginContinued(500, 0, armyItem(5, 9, 100) + armyItem(7, 60, 100), 4);
     h.receive("1705    12张飞");
     EXPECT_EQ(h.client.localPlayer().mode, 1);
@@ -221,7 +222,10 @@ TEST(Battle, StartShowsTheGeneralsToSendOut) {
     h.receive("19    1206" "30");
     EXPECT_EQ(h.client.localPlayer().enemyGeneralNumber, 30);
     EXPECT_EQ(h.client.battle().enemyGeneral.name(), roster()[29].name());
-    EXPECT_EQ(h.sound.played, (std::vector<std::string>{"ban", "challenge", "p" + std::to_string(roster()[29].voice()) + "_shout"}));
+    // Both generals are out: the engagement begins with the skill arrangement.
+    EXPECT_EQ(h.sound.played, (std::vector<std::string>{"ban", "challenge", "p" + std::to_string(roster()[29].voice()) + "_shout",
+                                                        "arrangeskills"}));
+    EXPECT_EQ(h.client.listView(), skillChoiceView);
 }
 
 TEST(Battle, RelayedBattleMessagesOutsideABattleAreIgnored) {

@@ -281,12 +281,11 @@ TEST(TtyRoads, AnIpv6AddressInBracketsWithItsPort) {
     EXPECT_TRUE(server.waitForLog("login accepted: [::1]:"));
 }
 
-TEST(TtyScript, LinesNotUnderstoodAreSkippedTheEndOfInputQuitsAndAFailedWaitExitsWithThree) {
+TEST(TtyScript, LinesNotUnderstoodAreSkippedQuittingEndsAtOnceTheEndOfInputQuitsAFailedWaitExitsWithThree) {
     TempFolder folder;
     {
         TtyPlayer tty(folder.path(), "DISK-S");
-        tty.send({"jump", "menu 不存在的菜单", "type 没有输入框", "Alt+H", "Esc", "?", "F5"});
-        tty.closeInput();
+        tty.send({"jump", "menu 不存在的菜单", "type 没有输入框", "Alt+H", "Esc", "?", "F5", "menu 退出游戏", "Alt+F"});
         EXPECT_EQ(tty.waitForExit(), 0) << tty.errors();
         EXPECT_NE(tty.errors().find("line 1: not understood: jump"), std::string::npos) << tty.errors();
         EXPECT_NE(tty.errors().find("line 2: no menu item contains \"不存在的菜单\""), std::string::npos);
@@ -296,6 +295,13 @@ TEST(TtyScript, LinesNotUnderstoodAreSkippedTheEndOfInputQuitsAndAFailedWaitExit
         EXPECT_NE(tty.output().find("5. Velmora网首页(L)  F12\n"), std::string::npos) << tty.output();
         EXPECT_NE(tty.output().find("（菜单已关闭）"), std::string::npos);
         EXPECT_NE(tty.output().find("【按键】"), std::string::npos);
+        EXPECT_EQ(tty.output().find("【文件(F)】"), std::string::npos);  // nothing after 退出游戏
+    }
+    {
+        TtyPlayer tty(folder.path(), "DISK-S");
+        tty.send({"F5"});
+        tty.closeInput();  // the end of input ends the program
+        EXPECT_EQ(tty.waitForExit(), 0) << tty.errors();
     }
     TtyPlayer tty(folder.path(), "DISK-S");
     tty.send({"wait 这句话不会出现"});

@@ -97,6 +97,11 @@ TEST(DiskIdentity, ModelAndSerialOfTheDiskUnderRootElseTheMachineId) {
     dir.write("run/udev/data/b8:0", "S:disk/by-id/ata-SATA_SSD_77\nE:ID_SERIAL_SHORT=77AB\n");
     EXPECT_EQ(diskIdentity(root), "SATA SSD77AB");
 
+    // Btrfs shows an anonymous device; its mount source names the partition.
+    dir.write("proc/self/mountinfo", "22 1 0:31 /@ / rw - btrfs /dev/nvme0n1p2 rw\n");
+    dir.write("sys/class/block/nvme0n1p2/dev", "259:2\n");
+    EXPECT_EQ(diskIdentity(root), "Fast Disk 1TBS4EWNX0R123456");
+
     // An overlay (a container): the disk tells nothing.
     dir.write("proc/self/mountinfo", "500 400 0:52 / / rw - overlay overlay rw\n");
     EXPECT_EQ(diskIdentity(root), "0123456789abcdef");

@@ -92,6 +92,7 @@ public:
         }
         return -1;
     }
+    void signal(int number) { ::kill(pid_, number); }
     termios modes() const {
         termios t{};
         ::tcgetattr(master_, &t);
@@ -106,7 +107,7 @@ private:
     std::size_t seen_ = 0;
 };
 
-TEST(TtyTerminal, RawKeysMenuByAltLetterCtrlCIsTheGamesAndTheTerminalIsGivenBack) {
+TEST(TtyTerminal, RawKeysMenuByAltLetterCtrlCIsTheGamesAndTheTerminalIsGivenBackAtTheEndAndOnASignal) {
     ServerProcess server;
     TempFolder folder;
     TerminalPlayer t(folder.path(), "DISK-T");
@@ -137,6 +138,13 @@ TEST(TtyTerminal, RawKeysMenuByAltLetterCtrlCIsTheGamesAndTheTerminalIsGivenBack
     EXPECT_EQ(t.waitForExit(), 0) << t.output();
     const termios after = t.modes();
     EXPECT_EQ(after.c_lflag & (ECHO | ICANON | ISIG), static_cast<tcflag_t>(ECHO | ICANON | ISIG));
+
+    // Ended by a signal, it gives the terminal back too.
+    TerminalPlayer killed(folder.path(), "DISK-T");
+    ASSERT_TRUE(killed.waitFor("按 ? 查看按键")) << killed.output();
+    killed.signal(SIGTERM);
+    EXPECT_EQ(killed.waitForExit(), 128 + SIGTERM);
+    EXPECT_EQ(killed.modes().c_lflag & (ECHO | ICANON | ISIG), static_cast<tcflag_t>(ECHO | ICANON | ISIG));
 }
 
 // Serves one page over HTTP on a loopback port until destroyed.

@@ -29,8 +29,8 @@ private:
 
 class TtyPlayer {
 public:
-    // Starts sanguo-tty with its own config folder and computer identity.
-    TtyPlayer(const std::filesystem::path& configDir, std::string identity);
+    // Starts sanguo-tty with its own config folder and computer identity, and these options.
+    TtyPlayer(const std::filesystem::path& configDir, std::string identity, std::vector<std::string> options = {});
     ~TtyPlayer();
     TtyPlayer(const TtyPlayer&) = delete;
     TtyPlayer& operator=(const TtyPlayer&) = delete;

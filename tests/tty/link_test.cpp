@@ -1,0 +1,115 @@
+// The player's TCP link against a real listening socket in this process:
+// frames split and joined by TCP arrive whole, a frame above the limit ends
+// the connection, a failed connect is not reported.
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/tcp_link.h"
+#include "protocol/framing.h"
+
+namespace sanguo {
+namespace {
+
+struct Recorder final : LinkEvents {
+    int connected = 0;
+    int closed = 0;
+    std::vector<std::string> messages;
+    void onConnected() override { ++connected; }
+    void onMessage(std::string_view m) override { messages.emplace_back(m); }
+    void onClosed() override { ++closed; }
+};
+
+QCoreApplication& app() {
+    static int argc = 1;
+    static char name[] = "test_tty";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication instance(argc, argv);
+    return instance;
+}
+
+// Runs Qt's loop until the condition holds or five seconds pass.
+template <class Condition>
+bool runUntil(Condition done) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < 5000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+// Lets Qt's loop run for a while.
+void pump(int milliseconds) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+TEST(TcpLink, FramesSplitOrJoinedArriveWholeAndAnOversizedFrameEndsTheConnection) {
+    app();
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    TcpLink link;
+    Recorder events;
+    link.setEvents(&events);
+    link.connect("127.0.0.1:" + std::to_string(server.serverPort()), kGamePort);
+    ASSERT_TRUE(runUntil([&] { return events.connected == 1 && server.hasPendingConnections(); }));
+    QTcpSocket* peer = server.nextPendingConnection();
+
+    // One message in three pieces, then two in one piece.
+    const std::string first = frameMessage("1704     1");
+    peer->write(first.substr(0, 2).c_str(), 2);
+    peer->flush();
+    pump(50);
+    peer->write(first.substr(2, 5).c_str(), 5);
+    peer->flush();
+    peer->write(first.substr(7).c_str(), static_cast<qint64>(first.size() - 7));
+    const std::string two = frameMessage("01") + frameMessage(std::string("11\xc4\xe3\xba\xc3", 6));
+    peer->write(two.data(), static_cast<qint64>(two.size()));
+    peer->flush();
+    ASSERT_TRUE(runUntil([&] { return events.messages.size() == 3; }));
+    EXPECT_EQ(events.messages[0], "1704     1");
+    EXPECT_EQ(events.messages[1], "01");
+    EXPECT_EQ(events.messages[2], std::string("11\xc4\xe3\xba\xc3", 6));
+
+    // What the player sends arrives framed.
+    ASSERT_TRUE(link.send("14list"));
+    ASSERT_TRUE(runUntil([&] { return peer->bytesAvailable() >= 10; }));
+    EXPECT_EQ(peer->readAll().toStdString(), frameMessage("14list"));
+
+    // A length above 65536 breaks the rule: the link closes and says so once.
+    const char oversized[4] = {0, 1, 0, 1};
+    peer->write(oversized, 4);
+    peer->flush();
+    ASSERT_TRUE(runUntil([&] { return events.closed == 1; }));
+    EXPECT_FALSE(link.send("14list"));
+    EXPECT_EQ(events.messages.size(), 3u);
+}
+
+TEST(TcpLink, AFailedConnectAndAnAddressThatCannotBeReadAreNotReported) {
+    app();
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 closedPort = probe.serverPort();
+    probe.close();
+
+    TcpLink link;
+    Recorder events;
+    link.setEvents(&events);
+    for (const std::string address : {"127.0.0.1:" + std::to_string(closedPort), std::string("host:notaport")}) {
+        link.connect(address, kGamePort);
+        pump(300);  // time for a refusal to come back
+        EXPECT_EQ(events.connected, 0) << address;
+        EXPECT_EQ(events.closed, 0) << address;
+        EXPECT_FALSE(link.send("01")) << address;
+    }
+}
+
+}  // namespace
+}  // namespace sanguo
