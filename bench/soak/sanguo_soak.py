@@ -9,7 +9,7 @@ start and the end, and checks that nothing was lost:
     server's own "ledger" command, with no fault);
   - each bot's list of generals equals the generals the server gives it;
   - each bot's gold and score equal the server's copy (a bot that lost its
-    last general is out of the game, and by the rules reports neither);
+    last general is out of the game, and the server forgets it);
   - no bot was left waiting in a battle that never ended;
   - no connection was cut that should not have been.
 The server's side of the truth is its host command "ledger" (registry and
@@ -179,16 +179,19 @@ def main():
     out_of_game = [b["nickname"] for b in bot_list if b["loggedIn"] and not b["generals"]]
     latency = figures.get("relayLatency", {})
 
-    # A bot that lost its last general leaves the game with "24", which by the
-    # game's rules carries no gold or score: only its (empty) army is compared.
+    # A bot that lost its last general leaves the game with "24": the server
+    # forgets the player, so only the lack of an army is compared.
     mismatches = []
     for b in bot_list:
         if not b["loggedIn"]:
             continue
         server_copy = owned.get(b["nickname"])
         mine = {"gold": b["gold"], "score": b["score"], "generals": sorted(b["generals"])}
-        if server_copy is not None and not b["generals"]:
-            mine["gold"], mine["score"] = server_copy["gold"], server_copy["score"]
+        if not b["generals"]:
+            # Out of the game: the server forgets the player (its nickname is free again).
+            if server_copy is not None and server_copy["generals"]:
+                mismatches.append(f"{b['nickname']}: bot out of generals, server {server_copy}")
+            continue
         if server_copy != mine:
             mismatches.append(f"{b['nickname']}: bot {mine} server {server_copy}")
 

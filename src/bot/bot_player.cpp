@@ -139,6 +139,7 @@ void BotPlayer::act() {
         if (answerQuestion()) continue;
         if (closed_ || gaveUp_ || !session_.loggedIn()) break;
         if (!(inBattle() ? battleStep() : lobbyStep())) break;
+        tellEvents();
     }
     tellEvents();
 }
@@ -230,7 +231,8 @@ bool BotPlayer::battleStep() {
             return b.mySkill.number() > 0;
         }
         case client::roundPlaybackView:
-            if (!shouldFlee(b.myGeneral) || b.myGeneral.roundStatus() != 0) return false;
+            // A worn general flees; so does every general of a bot that stops, to end the battle sooner.
+            if (!(stopping_ || shouldFlee(b.myGeneral)) || b.myGeneral.roundStatus() != 0) return false;
             key(Control::text, KeyCode::escape);
             if (b.myGeneral.roundStatus() != 4) return false;
             log_("orders " + b.myGeneral.name() + " to flee");

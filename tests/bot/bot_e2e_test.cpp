@@ -14,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -137,6 +138,64 @@ std::map<std::string, std::string> ledger(ServerProcess& server) {
         out[f[2]] = f[4] + "\t" + f[5] + "\t" + (f.size() > 7 ? f[7] : "");
     }
     return out;
+}
+
+TEST(BotRoads, TwoChallengingBotsFightAWholeBattleKeepTheServersFiguresAndContinueTheirGames) {
+    ServerProcess server;
+    TempFolder folder;
+    const std::string state = (folder.path() / "bots.state").string();
+    const std::string report = (folder.path() / "report.json").string();
+    std::vector<std::string> options = {"--server", address(server), "--count", "2", "--name", "甲", "--seed", "5",
+                                        "--challenge", "--state-file", state, "--report", report};
+    int restarted = 0;  // bots out of the game, which start a new one
+    {
+        BotProcess bots(options);
+        ASSERT_TRUE(bots.waitFor("battle begins against", 30s)) << bots.log();
+        // A whole battle: engagements fought to their end, then the battle over on both sides.
+        ASSERT_TRUE(bots.waitFor("engagement ", 120s)) << bots.log();
+        ASSERT_TRUE(bots.waitFor("battle over", 240s)) << bots.log();
+        ASSERT_TRUE(bots.waitFor("battle over", 60s)) << bots.log();
+        EXPECT_EQ(bots.stop(SIGTERM, 150s), 0) << bots.log();
+        EXPECT_EQ(bots.count("connection cut by the server"), 0) << bots.log();
+
+        // Each bot's gold, score and army as the server keeps them.
+        QJsonDocument figures = QJsonDocument::fromJson(QByteArray::fromStdString(readFile(report)));
+        const QJsonArray list = figures.object()["bots"].toArray();
+        ASSERT_EQ(list.size(), 2);
+        // A bot with an army is on the server's books exactly as it sees itself; one that lost
+        // every general is out of the game, and the server has forgotten it.
+        std::map<std::string, std::string> theirs;
+        int outOfGame = 0;
+        for (const auto& v : list) {
+            const QJsonObject b = v.toObject();
+            EXPECT_FALSE(b["inBattle"].toBool());
+            // The server lists a player's generals in roster order.
+            std::vector<int> numbers;
+            for (const auto& g : b["generals"].toArray()) numbers.push_back(g.toInt());
+            std::sort(numbers.begin(), numbers.end());
+            std::string generals;
+            for (int n : numbers) generals += (generals.empty() ? "" : ",") + std::to_string(n);
+            if (numbers.empty()) {
+                ++outOfGame;
+                continue;
+            }
+            theirs[b["nickname"].toString().toStdString()] =
+                std::to_string(b["gold"].toInt()) + "\t" + std::to_string(b["score"].toInt()) + "\t" + generals;
+        }
+        EXPECT_GT(figures.object()["relayLatency"].toObject()["measured"].toInt(), 0);
+        EXPECT_EQ(ledger(server), theirs);
+        restarted = outOfGame;
+    }
+    // Two passwords kept; the bots continue their games with their armies.
+    const std::string passwords = readFile(state);
+    EXPECT_NE(passwords.find("甲1人机\t"), std::string::npos);
+    EXPECT_NE(passwords.find("甲2人机\t"), std::string::npos);
+    BotProcess again({"--server", address(server), "--count", "2", "--name", "甲", "--state-file", state});
+    ASSERT_TRUE(again.waitFor("continues its game", 10s)) << again.log();
+    ASSERT_TRUE(again.waitFor("logged in as player", 20s)) << again.log();
+    ASSERT_TRUE(again.waitFor("logged in as player", 20s)) << again.log();
+    EXPECT_EQ(again.count("continued game refused; starts a new game"), restarted) << again.log();
+    EXPECT_EQ(again.stop(SIGINT, 30s), 0);
 }
 
 TEST(BotRoads, APlayerAtTheTerminalSeesTheBotMarkedChallengesItAndIsAccepted) {
