@@ -177,6 +177,7 @@ def main():
     logged_in = sum(1 for b in bot_list if b["loggedIn"])
     waiting = [b["nickname"] for b in bot_list if b["inBattle"] and not b["closed"]]
     out_of_game = [b["nickname"] for b in bot_list if b["loggedIn"] and not b["generals"]]
+    new_games = sum(b.get("newGames", 0) for b in bot_list)
     latency = figures.get("relayLatency", {})
 
     # A bot that lost its last general leaves the game with "24": the server
@@ -218,7 +219,7 @@ def main():
           f" over {latency.get('measured', 0)} messages")
     print(f"server memory:         start {mem_start} KiB, peak {mem_peak} KiB, end {mem_end} KiB")
     print(f"server ledger:         {closing.replace(chr(9), ', ')}")
-    print(f"bots out of generals:  {len(out_of_game)}")
+    print(f"games lost and begun again: {new_games}; bots out of generals at the end: {len(out_of_game)}")
     print(f"bots left waiting:     {len(waiting)}")
     print(f"connections cut:       {cut}")
     print(f"bots equal to server:  {logged_in - len(mismatches)} of {logged_in}")

@@ -130,6 +130,7 @@ QJsonObject botFigures(const bot::BotPlayer& b) {
     o["relaysReceived"] = t.relaysReceived;
     o["challengesSent"] = t.challengesSent;
     o["unexpectedCloses"] = t.unexpectedCloses;
+    o["newGames"] = t.newGames;
     return o;
 }
 

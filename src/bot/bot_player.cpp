@@ -60,51 +60,58 @@ BotPlayer::BotPlayer(BotSetup setup, client::Link& link, client::Clock& clock, L
       system_("sanguo-bot " + setup_.nickname),
       gameRandom_(setup_.seed),
       choices_(setup_.seed ^ 0x9E3779B9u),
-      session_(client::ClientPorts{display_, dialogs_, link, clock, settings_, system_, sound_, sound_, gameRandom_}) {
+      clock_(clock) {
     system_.dateTime = setup_.startedAt;
+    session_ = newSession();
+}
+
+std::unique_ptr<client::GameClient> BotPlayer::newSession() {
+    return std::make_unique<client::GameClient>(
+        client::ClientPorts{display_, dialogs_, link_, clock_, settings_, system_, sound_, sound_, gameRandom_});
 }
 
 // ------------------------------------------------------------------ events
 
 void BotPlayer::start() {
-    session_.onStart();
+    session_->onStart();
     continuing_ = !setup_.password.empty();
     log_(continuing_ ? "continues its game at " + setup_.address : "starts a new game at " + setup_.address);
-    session_.onCommand(continuing_ ? Command::continueGame : Command::newGame);
+    session_->onCommand(continuing_ ? Command::continueGame : Command::newGame);
     act();
 }
 
 void BotPlayer::onConnected() {
     closed_ = false;
-    session_.onConnected();
+    session_->onConnected();
     act();
 }
 
 void BotPlayer::onMessage(std::string_view message) {
     if (message.starts_with("19")) ++tally_.relaysReceived;
-    session_.onMessage(message);
+    session_->onMessage(message);
     act();
 }
 
 void BotPlayer::onClosed() {
-    session_.onClosed();
+    session_->onClosed();
     closed_ = true;
     tellEvents();
-    if (!session_.loggedIn()) {
+    if (!session_->loggedIn()) {
         if (continuing_ && !gaveUp_ && !stopping_) {
             // The server does not know the bot's game any more: a new one under the same name.
             log_("continued game refused; starts a new game");
             continuing_ = false;
             closed_ = false;
             setup_.password.clear();
-            session_.onCommand(Command::newGame);
+            session_->onCommand(Command::newGame);
             act();
             return;
         }
         gaveUp_ = true;
         log_("connection closed before the login");
-    } else if (session_.myGenerals().empty()) {
+    } else if (session_->myGenerals().empty()) {
         log_("connection closed: no general left, out of the game");
+        if (!stopping_) startAgain();
     } else if (stopping_) {
         log_("connection closed");
     } else {
@@ -113,8 +120,27 @@ void BotPlayer::onClosed() {
     }
 }
 
+// Out of the game: a new program run, as a player restarts it, and a new game under the
+// same nickname, which the server has set free.
+void BotPlayer::startAgain() {
+    dialogs_.open.clear();
+    session_ = newSession();
+    closed_ = false;
+    wasLoggedIn_ = false;
+    lastMode_ = 0;
+    passwordAsked_ = false;
+    pendingPassword_.clear();
+    setup_.password.clear();
+    challenge_ = Challenge::none;
+    nextChallengeTick_ = 0;
+    retreatTick_ = -1;
+    retreatAt_ = -1;
+    ++tally_.newGames;
+    start();
+}
+
 void BotPlayer::onTick() {
-    session_.onTick();
+    session_->onTick();
     act();
 }
 
@@ -127,7 +153,7 @@ void BotPlayer::stop() {
 
 bool BotPlayer::finished() const {
     if (gaveUp_ || closed_) return true;
-    if (session_.loggedIn() && session_.myGenerals().empty()) return true;
+    if (session_->loggedIn() && session_->myGenerals().empty()) return true;
     return stopping_ && !inBattle();
 }
 
@@ -137,7 +163,7 @@ void BotPlayer::act() {
     tellEvents();  // what the event itself did, before the bot's answer to it
     for (int step = 0; step < 8; ++step) {
         if (answerQuestion()) continue;
-        if (closed_ || gaveUp_ || !session_.loggedIn()) break;
+        if (closed_ || gaveUp_ || !session_->loggedIn()) break;
         if (!(inBattle() ? battleStep() : lobbyStep())) break;
         tellEvents();
     }
@@ -153,7 +179,7 @@ void BotPlayer::key(Control control, KeyCode code, bool ctrl) {
     Key k;
     k.code = code;
     k.ctrl = ctrl;
-    session_.onKey(control, k);
+    session_->onKey(control, k);
 }
 
 bool BotPlayer::answerQuestion() {
@@ -187,15 +213,15 @@ bool BotPlayer::answerQuestion() {
         log_("declines a question: " + q.text);
         a.button = Button::cancel;
     }
-    session_.onAnswer(a);
+    session_->onAnswer(a);
     return true;
 }
 
 bool BotPlayer::battleStep() {
-    const client::ClientBattle& b = session_.battle();
-    const PlayerRecord& me = session_.localPlayer();
-    const std::vector<GameObject>& army = session_.myGenerals();
-    switch (session_.listView()) {
+    const client::ClientBattle& b = session_->battle();
+    const PlayerRecord& me = session_->localPlayer();
+    const std::vector<GameObject>& army = session_->myGenerals();
+    switch (session_->listView()) {
         case client::generalsView: {
             // A general out waits for the enemy's; a bot that stops leaves even so.
             if (b.myGeneral.number() > 0 && !stopping_) return false;
@@ -212,12 +238,12 @@ bool BotPlayer::battleStep() {
         case client::battleEndView: {
             if (retreatTick_ == tick()) return false;
             const bool worn = generalToSend(army) == 0;
-            if (stopping_ || worn || (me.engagementsFought >= 3 && choices_.between(1, 2) == 1))
+            if (retreatAt_ >= 0 || stopping_ || worn || (me.engagementsFought >= 3 && choices_.between(1, 2) == 1))
                 return retreat(stopping_ ? "retreats to stop"
                                : worn    ? "retreats: every general is worn"
                                          : "retreats after " + std::to_string(me.engagementsFought) + " engagements");
-            session_.onCommand(Command::generalsList);
-            return session_.listView() == client::generalsView;
+            session_->onCommand(Command::generalsList);
+            return session_->listView() == client::generalsView;
         }
         case client::skillChoiceView: {
             if (b.mySkill.number() > 0 || b.battleSkills.empty()) return false;
@@ -241,9 +267,11 @@ bool BotPlayer::battleStep() {
     }
 }
 
-// Esc in the list: the battle's retreat, asked at most once a tick and told once a battle.
+// Esc in the list: the battle's retreat, told once a battle. A moment's thought (one to three
+// ticks) first, so that two bots seldom retreat at once: the later "09" would cross the first.
 bool BotPlayer::retreat(const std::string& why) {
-    if (retreatTick_ == tick()) return false;
+    if (retreatAt_ < 0) retreatAt_ = tick() + choices_.between(1, 3);
+    if (tick() < retreatAt_ || retreatTick_ == tick()) return false;
     retreatTick_ = tick();
     if (!retreatTold_) log_(why);
     retreatTold_ = true;
@@ -253,7 +281,7 @@ bool BotPlayer::retreat(const std::string& why) {
 
 bool BotPlayer::lobbyStep() {
     if (stopping_) return false;
-    const PlayerRecord& me = session_.localPlayer();
+    const PlayerRecord& me = session_->localPlayer();
     if (challenge_ == Challenge::listAsked) return challengeStep();
     if (challenge_ == Challenge::sent) {
         if (tick() - challengeSince_ < 30) return false;  // its answer is still awaited
@@ -263,26 +291,28 @@ bool BotPlayer::lobbyStep() {
     if (setup_.password.empty() && !passwordAsked_) {
         passwordAsked_ = true;
         pendingPassword_ = newPassword_();
-        session_.onCommand(Command::setPassword);
+        session_->onCommand(Command::setPassword);
         return true;
     }
-    const std::vector<GameObject>& army = session_.myGenerals();
+    const std::vector<GameObject>& army = session_->myGenerals();
     const CampStep step = nextCampStep(army, me.gold, me.score);
     if (step.kind != CampStep::none) {
-        if (session_.listView() != client::generalsView) session_.onCommand(Command::generalsList);
-        if (session_.listView() != client::generalsView) return false;
+        if (session_->listView() != client::generalsView) session_->onCommand(Command::generalsList);
+        if (session_->listView() != client::generalsView) return false;
         const std::string name = army[static_cast<size_t>(step.position - 1)].name();
         enter(step.position);
-        if (session_.listView() != client::campMenuView) return false;
+        if (session_->listView() != client::campMenuView) return false;
         static constexpr std::string_view lines[] = {"", "treats ", "enlists troops for ", "recruits through "};
         log_(std::string(lines[step.kind]) + name + " (gold " + std::to_string(me.gold) + ")");
         // The camp menu's entries: 1 recruit, 2 treat, 3 enlist.
         enter(step.kind == CampStep::recruit ? 1 : step.kind == CampStep::treat ? 2 : 3);
         return true;
     }
-    if (setup_.challenge && challenge_ == Challenge::none && tick() >= nextChallengeTick_) {
+    // A sensible player challenges with two generals at least, one of them fit.
+    const bool ready = army.size() >= 2 && generalToSend(army) > 0;
+    if (setup_.challenge && ready && challenge_ == Challenge::none && tick() >= nextChallengeTick_) {
         listsSeen_ = display_.listsShown;
-        session_.onCommand(Command::playerList);
+        session_->onCommand(Command::playerList);
         challenge_ = Challenge::listAsked;
         challengeSince_ = tick();
         return true;
@@ -291,7 +321,7 @@ bool BotPlayer::lobbyStep() {
 }
 
 bool BotPlayer::challengeStep() {
-    if (display_.listsShown == listsSeen_ || session_.listView() != client::playersView) {
+    if (display_.listsShown == listsSeen_ || session_->listView() != client::playersView) {
         if (tick() - challengeSince_ > 10) {
             challenge_ = Challenge::none;
             nextChallengeTick_ = tick() + 3;
@@ -322,14 +352,14 @@ bool BotPlayer::challengeStep() {
 // ------------------------------------------------------------------ what happened, told in the log
 
 void BotPlayer::tellEvents() {
-    const PlayerRecord& me = session_.localPlayer();
+    const PlayerRecord& me = session_->localPlayer();
     const std::vector<std::string> sounds = std::move(sound_.played);
     sound_.played.clear();
-    if (session_.loggedIn() && !wasLoggedIn_) {
+    if (session_->loggedIn() && !wasLoggedIn_) {
         wasLoggedIn_ = true;
         continuing_ = false;
         log_("logged in as player " + std::to_string(me.playerNumber) + ": " +
-             std::to_string(session_.myGenerals().size()) + " generals, gold " + std::to_string(me.gold) + ", score " +
+             std::to_string(session_->myGenerals().size()) + " generals, gold " + std::to_string(me.gold) + ", score " +
              std::to_string(me.score));
     }
     if (!pendingPassword_.empty() && display_.text == "密码设置成功！") {
@@ -344,8 +374,8 @@ void BotPlayer::tellEvents() {
                 log_(std::string(e.line));
                 if (e.counter) ++(tally_.*e.counter);
             }
-    if (played(sounds, "findok") && !session_.myGenerals().empty())
-        log_(session_.myGenerals().back().name() + " joins");
+    if (played(sounds, "findok") && !session_->myGenerals().empty())
+        log_(session_->myGenerals().back().name() + " joins");
     if (challenge_ == Challenge::sent && (played(sounds, "no") || played(sounds, "message"))) {
         log_("challenge not taken: " + display_.text);
         challenge_ = Challenge::none;
@@ -355,10 +385,11 @@ void BotPlayer::tellEvents() {
         ++tally_.battles;
         challenge_ = Challenge::none;
         retreatTold_ = false;
+        retreatAt_ = -1;
         log_("battle begins against " + me.opponentNickname);
     } else if (me.mode != 1 && lastMode_ == 1) {
         nextChallengeTick_ = tick() + choices_.between(2, 6);
-        log_("battle over: " + std::to_string(session_.myGenerals().size()) + " generals, gold " +
+        log_("battle over: " + std::to_string(session_->myGenerals().size()) + " generals, gold " +
              std::to_string(me.gold) + ", score " + std::to_string(me.score));
     }
     lastMode_ = me.mode;

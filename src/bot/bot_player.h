@@ -137,6 +137,7 @@ struct BotTally {
     int relaysReceived = 0;     // battle messages the server passed on to it
     int challengesSent = 0;
     int unexpectedCloses = 0;   // the server cut a bot that still had an army and was not stopping
+    int newGames = 0;           // games begun again after losing every general
 };
 
 class BotPlayer {
@@ -155,17 +156,20 @@ public:
     // From now on: no challenge sent or accepted; a battle is left at the first chance.
     void stop();
 
-    // Stopping and out of battle, or out of the game (cut, every general lost, no login).
+    // Stopping and out of battle, or out of the game (cut, or no login). A bot that loses every
+    // general starts a new game under its name, unless it is stopping.
     bool finished() const;
-    bool inBattle() const { return session_.localPlayer().mode == 1; }
+    bool inBattle() const { return session_->localPlayer().mode == 1; }
     bool closed() const { return closed_; }
     const std::string& nickname() const { return setup_.nickname; }
     const std::string& password() const { return setup_.password; }
-    const client::GameClient& session() const { return session_; }
+    const client::GameClient& session() const { return *session_; }
     const BotDisplay& display() const { return display_; }
     const BotTally& tally() const { return tally_; }
 
 private:
+    std::unique_ptr<client::GameClient> newSession();
+    void startAgain();
     void act();
     bool answerQuestion();
     bool battleStep();
@@ -176,7 +180,7 @@ private:
 
     void enter(int item);
     void key(client::Control control, client::KeyCode code, bool ctrl = false);
-    int tick() const { return session_.tickCount(); }
+    int tick() const { return session_->tickCount(); }
 
     BotSetup setup_;
     client::Link& link_;
@@ -191,7 +195,8 @@ private:
     BotSettings settings_;
     SeededRandom gameRandom_;
     SeededRandom choices_;
-    client::GameClient session_;
+    client::Clock& clock_;
+    std::unique_ptr<client::GameClient> session_;
 
     BotTally tally_;
     bool stopping_ = false;
@@ -204,6 +209,7 @@ private:
     bool passwordAsked_ = false;
     int retreatTick_ = -1;  // one retreat asked per tick
     bool retreatTold_ = false;
+    int retreatAt_ = -1;    // the tick of a retreat decided on, -1 none
 
     // The challenge under way: the player list asked for, then the challenge sent.
     enum class Challenge { none, listAsked, sent } challenge_ = Challenge::none;

@@ -151,10 +151,10 @@ TEST(BotRoads, TwoChallengingBotsFightAWholeBattleKeepTheServersFiguresAndContin
     {
         BotProcess bots(options);
         ASSERT_TRUE(bots.waitFor("battle begins against", 30s)) << bots.log();
-        // A whole battle: engagements fought to their end, then the battle over on both sides.
+        // A whole battle: engagements fought to their end, then the battle over.
         ASSERT_TRUE(bots.waitFor("engagement ", 120s)) << bots.log();
+        // (The loser may instead lose its last general: out of that game, it begins a new one.)
         ASSERT_TRUE(bots.waitFor("battle over", 240s)) << bots.log();
-        ASSERT_TRUE(bots.waitFor("battle over", 60s)) << bots.log();
         EXPECT_EQ(bots.stop(SIGTERM, 150s), 0) << bots.log();
         EXPECT_EQ(bots.count("connection cut by the server"), 0) << bots.log();
 

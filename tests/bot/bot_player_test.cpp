@@ -123,6 +123,24 @@ TEST(BotPlayer, ContinuedGameGivesNicknameAndPasswordAndANewGameWhenRefused) {
     EXPECT_EQ(s.bot.tally().unexpectedCloses, 0);
 }
 
+TEST(BotPlayer, OutOfGeneralsItLeavesTheGameAndBeginsANewOneUnderItsName) {
+    Seat s(setup("secret1"));
+    s.continued(100, "");  // an army the server no longer holds
+    s.ticks(1);
+    EXPECT_EQ(s.last(), "24     7");
+    s.bot.onClosed();
+    EXPECT_EQ(s.bot.tally().unexpectedCloses, 0);
+    EXPECT_EQ(s.bot.tally().newGames, 1);
+    ASSERT_EQ(s.link.connects.size(), 2u);
+    s.bot.onConnected();
+    s.receive("01");
+    EXPECT_EQ(s.last().substr(0, 4), "0101");
+    s.receive("1704    12");
+    EXPECT_EQ(s.last(), "15练1人机");
+    s.receive("17035");
+    EXPECT_EQ(s.last(), "21    1201pw123456");  // a new password for the new game
+}
+
 TEST(BotPlayer, AcceptsEveryChallengeWhileFreeAndNoneWhenStopping) {
     Seat s(setup());
     s.newGame();
@@ -136,7 +154,9 @@ TEST(BotPlayer, AcceptsEveryChallengeWhileFreeAndNoneWhenStopping) {
 
 TEST(BotPlayer, ChallengesAFreePlayerFromTheList) {
     Seat s(setup("secret1", true));
-    s.continued(0, armyItem(5, rosterGeneral(5).maxStamina(), rosterGeneral(5).maxTroops() * 100));
+    std::string army;
+    for (int g : {5, 7}) army += armyItem(g, rosterGeneral(g).maxStamina(), rosterGeneral(g).maxTroops() * 100);
+    s.continued(0, army);
     EXPECT_EQ(s.last(), "14list");
     // Not itself, not a player under truce.
     s.receive("13练1人机\t7\t张飞_免战\t8\t曹操\t9\t");
