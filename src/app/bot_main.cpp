@@ -131,6 +131,7 @@ QJsonObject botFigures(const bot::BotPlayer& b) {
     o["challengesSent"] = t.challengesSent;
     o["unexpectedCloses"] = t.unexpectedCloses;
     o["newGames"] = t.newGames;
+    o["logins"] = t.logins;
     return o;
 }
 

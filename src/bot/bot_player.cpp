@@ -202,7 +202,10 @@ bool BotPlayer::answerQuestion() {
     } else if (q.title == "设置密码" || q.title == "确认密码") {
         a.text = pendingPassword_;
     } else if (q.title == "挑战") {
-        const bool accept = !stopping_ && !gaveUp_;
+        // Free means an army with a general fit to fight, and no challenge of its own awaiting an
+        // answer: accepting then could pair it twice.
+        const bool accept = !stopping_ && !gaveUp_ && challenge_ != Challenge::sent && session_->loggedIn() &&
+                            generalToSend(session_->myGenerals()) > 0;
         a.button = accept ? Button::ok : Button::cancel;
         log_((accept ? "accepts the challenge of " : "declines the challenge of ") + challengerIn(q.text));
     } else if (q.title == "是否撤军") {
@@ -358,6 +361,7 @@ void BotPlayer::tellEvents() {
     if (session_->loggedIn() && !wasLoggedIn_) {
         wasLoggedIn_ = true;
         continuing_ = false;
+        ++tally_.logins;
         log_("logged in as player " + std::to_string(me.playerNumber) + ": " +
              std::to_string(session_->myGenerals().size()) + " generals, gold " + std::to_string(me.gold) + ", score " +
              std::to_string(me.score));

@@ -138,6 +138,7 @@ struct BotTally {
     int challengesSent = 0;
     int unexpectedCloses = 0;   // the server cut a bot that still had an army and was not stopping
     int newGames = 0;           // games begun again after losing every general
+    int logins = 0;             // logins completed (the first general received or the army restored)
 };
 
 class BotPlayer {

@@ -152,6 +152,13 @@ TEST(BotPlayer, AcceptsEveryChallengeWhileFreeAndNoneWhenStopping) {
     EXPECT_EQ(s.last(), "1411     7曹操");
 }
 
+TEST(BotPlayer, DeclinesAChallengeWithEveryGeneralWorn) {
+    Seat s(setup("secret1"));
+    s.continued(0, armyItem(5, 5, 100));
+    s.receive("16曹操");
+    EXPECT_EQ(s.last(), "1411     7曹操");
+}
+
 TEST(BotPlayer, ChallengesAFreePlayerFromTheList) {
     Seat s(setup("secret1", true));
     std::string army;
@@ -162,8 +169,13 @@ TEST(BotPlayer, ChallengesAFreePlayerFromTheList) {
     s.receive("13练1人机\t7\t张飞_免战\t8\t曹操\t9\t");
     EXPECT_EQ(s.last(), "16曹操");
     EXPECT_EQ(s.bot.tally().challengesSent, 1);
+    // Not free while its own challenge awaits an answer.
+    s.receive("16张辽");
+    EXPECT_EQ(s.last(), "1411     7张辽");
     s.receive("11对方拒绝了你的挑战。");
     EXPECT_TRUE(s.logged("challenge not taken"));
+    s.receive("16张辽");
+    EXPECT_EQ(s.last(), "18张辽");
 }
 
 TEST(BotPlayer, CampTreatsTheWoundedAndEnlistsWithItsGold) {
