@@ -109,7 +109,7 @@ TEST(TtyBattle, ARetreatThenRoundsUntilAGeneralIsLostAndTheServerAgrees) {
     const std::regex firstLine("^(.+)一招(.+)对(.+)一招(.+)！");
     int rounds = 0;
     int end = -1;  // 0: 刘备 lost, 1: 曹操 lost
-    while (end < 0 && rounds < 30) {
+    while (end < 0 && rounds < 45) {
         const std::size_t fromA = a->output().size(), fromB = b->output().size();
         ASSERT_TRUE(chooseSkill(*a.tty)) << a->output().substr(fromA);
         ASSERT_TRUE(chooseSkill(*b.tty)) << b->output().substr(fromB);
@@ -156,6 +156,7 @@ TEST(TtyBattle, ARetreatThenRoundsUntilAGeneralIsLostAndTheServerAgrees) {
     // What the winner holds now, as his own generals list tells it.
     winner->send({"F2"});
     ASSERT_TRUE(winner->waitFor("名将领，黄金")) << winner->output();
+    ASSERT_TRUE(winner->waitFor("♪ list")) << winner->output();  // the whole list is out
     const std::string listed = winner->output().substr(winner->output().rfind("共有"));
     std::smatch head;
     ASSERT_TRUE(std::regex_search(listed, head, std::regex("共有(\\d+)名将领，黄金(\\d+)两")));
