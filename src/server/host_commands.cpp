@@ -41,15 +41,22 @@ Result news(BattlefieldServer& server, std::string_view) {
     return r;
 }
 
+Result ledger(BattlefieldServer& server, std::string_view) {
+    Result r;
+    r.output = ledgerListing(server.state());
+    return r;
+}
+
 Result quit(BattlefieldServer&, std::string_view) { return logged("quit: stopping", Result::Stop::Keep); }
 
 Result destroy(BattlefieldServer&, std::string_view) {
     return logged("destroy: stopping and emptying the backup", Result::Stop::Destroy);
 }
 
-constexpr std::array<HostCommand, 4> kCommands = {{
+constexpr std::array<HostCommand, 5> kCommands = {{
     {"notice", "K (1 to 5)", "broadcast notice K (1 to 5) to every player online", notice},
     {"news", "", "print the battlefield news", news},
+    {"ledger", "", "print every registered player's gold, score and generals, and the roster's owners", ledger},
     {"quit", "", "stop the server (the backup keeps every player)", quit},
     {"destroy", "", "stop the server and empty its backup: every player record is lost", destroy},
 }};
@@ -100,6 +107,54 @@ std::string newsListing(const ServerState& state) {
         std::snprintf(number, sizeof number, "%5zu ", i + 1);
         out += number + text + "\n";
     }
+    return out;
+}
+
+std::string ledgerListing(const ServerState& state) {
+    const PlayerRegistry& registry = state.playerRegistry;
+    std::vector<std::vector<int>> owned(static_cast<size_t>(registry.count()) + 1);
+    int free = 0, problems = 0;
+    std::string faults;
+    for (int r = 1; r <= static_cast<int>(state.generalRoster.size()); ++r) {
+        const GameObject& g = state.general(r);
+        const int owner = g.owner();
+        if (owner <= 0) {
+            ++free;
+            continue;
+        }
+        std::string fault;
+        if (!registry.contains(owner))
+            fault = "owner " + std::to_string(owner) + " is no player";
+        else if (registry.entry(owner).nickname.empty())
+            fault = "owner " + std::to_string(owner) + " has no nickname";
+        else if (g.stamina() <= 0)
+            fault = "dead but owned by " + std::to_string(owner);
+        if (!fault.empty()) {
+            ++problems;
+            faults += "fault\t" + std::to_string(r) + "\t" + fault + "\n";
+            continue;
+        }
+        owned[static_cast<size_t>(owner)].push_back(r);
+    }
+    std::string out;
+    int players = 0, generals = 0;
+    for (int n = 1; n <= registry.count(); ++n) {
+        const RegistryEntry& e = registry.entry(n);
+        if (e.nickname.empty()) continue;
+        ++players;
+        std::string list;
+        for (int r : owned[static_cast<size_t>(n)]) {
+            if (!list.empty()) list += ",";
+            list += std::to_string(r);
+            ++generals;
+        }
+        out += "player\t" + std::to_string(n) + "\t" + e.nickname + "\t" + (e.connection.empty() ? "offline" : "online") +
+               "\t" + std::to_string(e.gold) + "\t" + std::to_string(e.score) + "\t" + std::to_string(e.mode) + "\t" +
+               list + "\n";
+    }
+    out += faults;
+    out += "ledger\t" + std::to_string(players) + " players\t" + std::to_string(generals) + " generals owned\t" +
+           std::to_string(free) + " free\t" + std::to_string(problems) + " faults\n";
     return out;
 }
 

@@ -35,4 +35,10 @@ HostCommandResult runHostCommand(BattlefieldServer& server, std::string_view lin
 // The whole news log, one numbered entry per line; an entry's own line breaks continue indented.
 std::string newsListing(const ServerState& state);
 
+// The registry and the roster's owners, for checking players' copies against the server's:
+// "player TAB number TAB nickname TAB online|offline TAB gold TAB score TAB mode TAB roster numbers
+// owned (comma-separated)" for each registered player; "fault TAB roster number TAB why" for a
+// general owned by no registered player or owned though dead; a closing "ledger" line with the counts.
+std::string ledgerListing(const ServerState& state);
+
 }  // namespace sanguo

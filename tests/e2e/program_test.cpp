@@ -69,7 +69,7 @@ TEST(ServerProgram, QuitsOnTheQuitCommand) {
 TEST(ServerProgram, AnswersUnknownCommandsWithTheListOfCommands) {
     ServerProcess server;
     server.command("launch the fleet");
-    EXPECT_TRUE(server.waitForLog("commands: notice K (1 to 5), news, quit"));
+    EXPECT_TRUE(server.waitForLog("commands: notice K (1 to 5), news, ledger, quit"));
     server.command("notice 6");
     EXPECT_TRUE(server.waitForLog("the notice number must be 1 to 5"));
     EXPECT_TRUE(server.running());
