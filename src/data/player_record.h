@@ -52,6 +52,9 @@ struct RegistryEntry {
     std::string diskId;
     std::int32_t opponentNumber = 0;
     std::int32_t enemyGeneralNumber = 0;
+    // The general this player last lost in an engagement: his report of that engagement still
+    // names him, and its gold and score count.
+    std::int32_t lostGeneralNumber = 0;
     std::int32_t score = 0;
     std::int32_t gold = 0;
     std::int32_t mode = 0;  // 0 normal, 1 in a battle or holding a challenge, 2 truce, 3 hidden

@@ -50,7 +50,7 @@ const std::vector<BattlefieldServer::Route>& BattlefieldServer::routes() {
         {MessageId::RelayEnvelope, &S::fromRelaySender, &S::relayBattleMessage},
         {MessageId::Recruit, &S::fromPlayer, &S::handleRecruit},
         {MessageId::SetPassword, &S::fromOwnNumber, &S::handleSetPassword},
-        {MessageId::EngagementReport, &S::fromOwnerOfGeneral, &S::handleEngagementReport},
+        {MessageId::EngagementReport, &S::fromOwnerOrLoserOfGeneral, &S::handleEngagementReport},
         {MessageId::CampUpdate, &S::fromOwnerOfGeneral, &S::handleCampUpdate},
         {MessageId::ModeReport, &S::fromOwnNumber, &S::handleModeReport},
         {MessageId::Quit, &S::fromOwnNumber, &S::handleQuit},
@@ -183,6 +183,13 @@ bool BattlefieldServer::fromFreshEntry(const Incoming& in) const {
 bool BattlefieldServer::fromOwnerOfGeneral(const Incoming& in) const {
     const int general = static_cast<int>(in.message.number(Field::general));
     return fromOwnNumber(in) && state_.general(general).owner() == in.sender;
+}
+
+// The report after an engagement may also name the general the sender has just lost in it.
+bool BattlefieldServer::fromOwnerOrLoserOfGeneral(const Incoming& in) const {
+    const int general = static_cast<int>(in.message.number(Field::general));
+    return fromOwnerOfGeneral(in) ||
+           (fromOwnNumber(in) && general == state_.playerRegistry.entry(in.sender).lostGeneralNumber);
 }
 
 // The envelope names its sender truthfully; then the sub-message's own rule decides the addressee.

@@ -136,6 +136,7 @@ private:
     bool fromOwnNumber(const Incoming& in) const;
     bool fromFreshEntry(const Incoming& in) const;
     bool fromOwnerOfGeneral(const Incoming& in) const;
+    bool fromOwnerOrLoserOfGeneral(const Incoming& in) const;
     bool fromRelaySender(const Incoming& in) const;
     // gates of the relayed sub-messages
     bool toAnybody(const Incoming& in) const;

@@ -99,7 +99,9 @@ void BattlefieldServer::handleEngagementReport(const Incoming& in) {
     const ParsedMessage& m = in.message;
     RegistryEntry& player = state_.playerRegistry.entry(in.sender);
     GameObject& g = state_.general(static_cast<int>(m.number(Field::general)));
-    reportGeneral(g, static_cast<std::int32_t>(m.number(Field::stamina)), static_cast<std::int32_t>(m.number(Field::troops)));
+    // a general lost in the engagement is no longer the sender's to report on
+    if (g.owner() == in.sender)
+        reportGeneral(g, static_cast<std::int32_t>(m.number(Field::stamina)), static_cast<std::int32_t>(m.number(Field::troops)));
     player.gold = static_cast<std::int32_t>(m.number(Field::gold));
     player.score = static_cast<std::int32_t>(m.number(Field::score));
 }

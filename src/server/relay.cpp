@@ -59,6 +59,7 @@ void BattlefieldServer::noteEngagementResult(const Incoming& in) {
     RegistryEntry& pb = state_.playerRegistry.entry(b);
     const std::int64_t v = in.relayed->number(Field::result);
     state_.addNews(applyEngagementResult(state_, v, in.sender, b));
+    pa.lostGeneralNumber = static_cast<std::int32_t>(v < 0 ? -v : v);
     pa.enemyGeneralNumber = 0;
     pb.enemyGeneralNumber = 0;
     send(in.connection, buildMessage(MessageId::EngagementConfirmed, {v}));

@@ -41,6 +41,27 @@ TEST_F(LobbyTest, ChallengeRoadToBattle) {
     EXPECT_EQ(news().back(), "ab对曹孟德之战开始！");
 }
 
+// The loser's report after an engagement names the general he has just lost: his gold and score
+// count, the general stays as the engagement left him; any other general not his stays refused.
+TEST_F(LobbyTest, TheLosersReportNamesTheGeneralHeLost) {
+    startBattle("p1", "p2", "ab", "曹孟德");
+    net.take();
+    exchange("p1", relay(MessageId::EngagementResult, 1, 2, {-1}));
+    exchange("p1", "21     102  1 50  900     620      15");
+    EXPECT_EQ(entry(1).gold, 620);
+    EXPECT_EQ(entry(1).score, 15);
+    EXPECT_EQ(general(1).owner(), 0);
+    EXPECT_EQ(general(1).stamina(), 0);
+    exchange("p1", "21     102  3 50  900   99999      15");
+    EXPECT_EQ(entry(1).gold, 620);
+    // a general taken by the winner is the winner's: the loser's report leaves him alone
+    exchange("p2", relay(MessageId::EngagementResult, 2, 1, {2}));
+    exchange("p2", "21     202  2  0    0     480       3");
+    EXPECT_EQ(entry(2).gold, 480);
+    EXPECT_EQ(general(2).owner(), 1);
+    EXPECT_EQ(general(2).stamina(), 1);
+}
+
 TEST_F(LobbyTest, ChallengeRefusals) {
     exchange("p2", "21     2042");
     EXPECT_EQ(exchange("p1", "16曹孟德"), (std::vector<Sent>{{"p1", "12022"}}));
