@@ -7,12 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <deque>
-#include <memory>
 
-#include "client_fakes.h"
-#include "ports/seeded_random.h"
-#include "server/battlefield_server.h"
+#include "battlefield_in_memory.h"
 
 using namespace sanguo;
 using namespace sanguo::client;
@@ -20,80 +16,14 @@ using namespace sanguo::client::testing;
 
 namespace {
 
-class QueuedConnections : public Connections {
-public:
-    struct Out {
-        std::string connection, message;
-        bool close = false;
-    };
-    std::deque<Out> queue;
-    void send(const std::string& c, const std::string& m) override { queue.push_back({c, m, false}); }
-    void close(const std::string& c) override { queue.push_back({c, {}, true}); }
-};
-
-class SilentLog : public ServerLog {
-public:
-    void line(std::string_view) override {}
-};
-
-struct Player {
-    std::string connection;
-    ClientHarness h;
-    size_t connects = 0, delivered = 0;
-    bool closed = false;
-    const PlayerRecord& me() const { return h.client.localPlayer(); }
-    const BattleState& battle() const { return h.client.battle().state; }
-};
-
-struct Battlefield {
-    QueuedConnections net;
-    SeededRandom rng{11};
-    SilentLog log;
-    BattlefieldServer server{net, rng, log};
-    std::vector<std::unique_ptr<Player>> players;
-
-    Battlefield() { server.startHosting(10, "127.0.0.1", "host"); }
+// The battlefield with both clocks ticked in step.
+struct SteppedBattlefield : Battlefield {
+    SteppedBattlefield() : Battlefield(11) {}
 
     Player& add(const std::string& connection) {
-        players.push_back(std::make_unique<Player>());
-        players.back()->connection = connection;
-        players.back()->h.system.disk = "disk of " + connection;
-        players.back()->h.random.cycle = true;
-        return *players.back();
-    }
-
-    void pump() {
-        for (bool moved = true; moved;) {
-            moved = false;
-            for (auto& p : players) {
-                if (p->h.link.connects.size() > p->connects) {
-                    p->connects = p->h.link.connects.size();
-                    p->h.client.onConnected();
-                    server.onClientConnected(p->connection);
-                    moved = true;
-                }
-                while (p->delivered < p->h.link.sent.size()) {
-                    if (!p->closed) server.onMessage(p->connection, toGbkLossy(p->h.link.sent[p->delivered]));
-                    ++p->delivered;
-                    moved = true;
-                }
-            }
-            while (!net.queue.empty()) {
-                QueuedConnections::Out out = net.queue.front();
-                net.queue.pop_front();
-                for (auto& p : players) {
-                    if (p->connection != out.connection || p->closed) continue;
-                    if (out.close) {
-                        p->closed = true;
-                        server.onClientDisconnected(p->connection);
-                        p->h.client.onClosed();
-                    } else {
-                        p->h.client.onMessage(out.message);
-                    }
-                }
-                moved = true;
-            }
-        }
+        Player& p = Battlefield::add(connection);
+        p.h.random.cycle = true;
+        return p;
     }
 
     // One tick of every program still connected, then the messages it caused.
@@ -104,11 +34,7 @@ struct Battlefield {
     }
 
     void newGame(Player& p, const std::string& nickname) {
-        p.h.client.onStart();
-        p.h.client.onCommand(Command::newGame);
-        p.h.answer(Button::ok, nickname);
-        p.h.answer(Button::ok, "127.0.0.1");
-        pump();
+        Battlefield::newGame(p, nickname);
         tick();  // the clock has run: the battle's waits have a start
     }
 
@@ -138,7 +64,7 @@ struct Battlefield {
 };
 
 TEST(BattleRoad, ARetreatThenABattleFoughtToTheLossOfAGeneral) {
-    Battlefield b;
+    SteppedBattlefield b;
     Player& a = b.add("10.0.0.1:5000");
     Player& c = b.add("10.0.0.2:5000");
     b.newGame(a, "刘备");

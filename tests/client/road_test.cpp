@@ -3,111 +3,13 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
-#include <memory>
-#include <random>
-
-#include "client_fakes.h"
-#include "server/battlefield_server.h"
+#include "battlefield_in_memory.h"
 
 using namespace sanguo;
 using namespace sanguo::client;
 using namespace sanguo::client::testing;
 
 namespace {
-
-class QueuedConnections : public Connections {
-public:
-    struct Out {
-        std::string connection, message;
-        bool close = false;
-    };
-    std::deque<Out> queue;
-    void send(const std::string& c, const std::string& m) override { queue.push_back({c, m, false}); }
-    void close(const std::string& c) override { queue.push_back({c, {}, true}); }
-};
-
-class SeededRandom : public Random {
-public:
-    int between(int a, int b) override { return std::uniform_int_distribution<int>(a, b)(engine); }
-    void reseed() override {}
-    std::mt19937 engine{7};
-};
-
-class SilentLog : public ServerLog {
-public:
-    void line(std::string_view) override {}
-};
-
-struct Player {
-    std::string connection;
-    ClientHarness h;
-    size_t connects = 0, delivered = 0;
-    bool closed = false;
-};
-
-struct Battlefield {
-    QueuedConnections net;
-    SeededRandom rng;
-    SilentLog log;
-    BattlefieldServer server{net, rng, log};
-    std::vector<std::unique_ptr<Player>> players;
-
-    Battlefield() { server.startHosting(10, "127.0.0.1", "host"); }
-    ~Battlefield() {
-        EXPECT_EQ(server.checkInvariants(), "");
-        for (auto& p : players) EXPECT_EQ(p->h.client.checkInvariants(), "") << p->connection;
-    }
-
-    Player& add(const std::string& connection) {
-        players.push_back(std::make_unique<Player>());
-        players.back()->connection = connection;
-        players.back()->h.system.disk = "disk of " + connection;  // one player per computer
-        return *players.back();
-    }
-
-    // Carries every message and connection until nothing moves.
-    void pump() {
-        for (bool moved = true; moved;) {
-            moved = false;
-            for (auto& p : players) {
-                if (p->h.link.connects.size() > p->connects) {
-                    p->connects = p->h.link.connects.size();
-                    p->h.client.onConnected();
-                    server.onClientConnected(p->connection);
-                    moved = true;
-                }
-                while (p->delivered < p->h.link.sent.size()) {
-                    server.onMessage(p->connection, toGbkLossy(p->h.link.sent[p->delivered++]));
-                    moved = true;
-                }
-            }
-            while (!net.queue.empty()) {
-                QueuedConnections::Out out = net.queue.front();
-                net.queue.pop_front();
-                for (auto& p : players) {
-                    if (p->connection != out.connection || p->closed) continue;
-                    if (out.close) {
-                        p->closed = true;
-                        server.onClientDisconnected(p->connection);
-                        p->h.client.onClosed();
-                    } else {
-                        p->h.client.onMessage(out.message);
-                    }
-                }
-                moved = true;
-            }
-        }
-    }
-
-    void newGame(Player& p, const std::string& nickname) {
-        p.h.client.onStart();
-        p.h.client.onCommand(Command::newGame);
-        p.h.answer(Button::ok, nickname);
-        p.h.answer(Button::ok, "127.0.0.1");
-        pump();
-    }
-};
 
 TEST(Road, ANewPlayerJoinsAndOwnsHisFirstGeneral) {
     Battlefield b;
