@@ -21,9 +21,20 @@
 
 namespace e2e {
 
+using Clock = std::chrono::steady_clock;
+
 namespace {
 
-using Clock = std::chrono::steady_clock;
+std::string makeDataDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "sanguo-e2e-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        ADD_FAILURE() << "cannot make a data folder: " << std::strerror(errno);
+        return ".";
+    }
+    return pattern;
+}
+
+}  // namespace
 
 int remainingMs(Clock::time_point deadline) {
     const auto left = std::chrono::duration_cast<Millis>(deadline - Clock::now()).count();
@@ -46,16 +57,6 @@ bool drainFd(int fd, std::string& into) {
     }
 }
 
-std::string makeDataDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "sanguo-e2e-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) {
-        ADD_FAILURE() << "cannot make a data folder: " << std::strerror(errno);
-        return ".";
-    }
-    return pattern;
-}
-
-}  // namespace
 
 std::string gbk(std::string_view utf8Text) {
     auto bytes = sanguo::toGbk(utf8Text);

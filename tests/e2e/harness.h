@@ -18,6 +18,11 @@ using Millis = std::chrono::milliseconds;
 
 inline constexpr Millis kWait = 5000ms;
 
+// Milliseconds left until the deadline, 0 when it has passed.
+int remainingMs(std::chrono::steady_clock::time_point deadline);
+// Reads what a non-blocking descriptor holds; false at its end.
+bool drainFd(int fd, std::string& into);
+
 // UTF-8 text as the GBK bytes the wire carries (the test fails on text GBK cannot hold).
 std::string gbk(std::string_view utf8);
 // GBK bytes back as UTF-8 for readable failure messages.

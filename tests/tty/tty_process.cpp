@@ -14,28 +14,7 @@
 
 namespace e2e {
 
-namespace {
-
 using Clock = std::chrono::steady_clock;
-
-int remainingMs(Clock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<Millis>(deadline - Clock::now()).count();
-    return left > 0 ? static_cast<int>(left) : 0;
-}
-
-void drain(int fd, std::string& into) {
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0) {
-            into.append(buffer, static_cast<std::size_t>(n));
-            continue;
-        }
-        return;
-    }
-}
-
-}  // namespace
 
 TempFolder::TempFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "sanguo-tty-e2e-XXXXXX").string();
@@ -112,8 +91,8 @@ void TtyPlayer::closeInput() {
 void TtyPlayer::pump(Millis timeout) {
     pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
     ::poll(fds, 2, static_cast<int>(timeout.count()));
-    drain(out_, output_);
-    drain(err_, errors_);
+    drainFd(out_, output_);
+    drainFd(err_, errors_);
 }
 
 bool TtyPlayer::waitFor(std::string_view text, Millis timeout) {
