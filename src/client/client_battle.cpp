@@ -61,6 +61,7 @@ void ClientBattle::startBattle(int opponentNumber, const std::string& opponentNi
     me.activeGeneralIndex = 0;
     state = BattleState{};
     reportedLoss_.reset();
+    crossedCaptive_.clear();
     clearRound();
     client_.ports_.display.setText("开始战斗！");
     client_.showGeneralsView();
@@ -321,7 +322,7 @@ void ClientBattle::requestFlight() {
 
 void ClientBattle::onEngagementResult(int result) {
     PlayerRecord& me = client_.localPlayer_;
-    if (reportedLoss_) return;  // this side's loss is decided; the opponent's report comes too late
+    if (reportedLoss_) return takeCrossedCaptive(result);
     if (client_.listView_ != skillChoiceView && client_.listView_ != roundPlaybackView) return;
     if (enemyGeneral.number() <= 0) return;
     if (result != 0 && result != enemyGeneral.number() && result != -enemyGeneral.number()) return;
@@ -350,6 +351,21 @@ void ClientBattle::onEngagementResult(int result) {
     client_.music_.startMusic(end.music);
 }
 
+// Both generals went down in the same round and the opponent's report reached the server first.
+// This side's loss is decided and no victory is celebrated, but a captured opponent came over to
+// this side all the same (the server has given him to us): he joins the generals.
+void ClientBattle::takeCrossedCaptive(int result) {
+    if (result <= 0 || result != enemyGeneral.number()) return;
+    std::vector<GameObject>& generals = client_.myGenerals_;
+    const std::vector<GameObject>& roster = client_.generalRoster_;
+    if (result > static_cast<int>(roster.size())) return;
+    GameObject captive = roster[static_cast<size_t>(result - 1)];
+    captive.setStamina(1);
+    captive.setTroops(0);
+    generals.push_back(std::move(captive));
+    crossedCaptive_ = "\r\n" + enemyGeneral.name() + "也力竭被擒，归降了" + client_.localPlayer_.nickname + "！";
+}
+
 void ClientBattle::onEngagementConfirmed(int result) {
     PlayerRecord& me = client_.localPlayer_;
     if (!reportedLoss_ || *reportedLoss_ != result) return;  // not the loss this client reported
@@ -368,7 +384,8 @@ void ClientBattle::onEngagementConfirmed(int result) {
                                                                         me.gold, me.score}));
     }
     endView();
-    client_.show(end.text);
+    client_.show(end.text + crossedCaptive_);
+    crossedCaptive_.clear();
     if (!end.gameLost) client_.ports_.clock.setPeriod(kBattlePeriodMs);
     me.engagementsFought = state.engagementsFought;
     me.roundNumber = 0;
@@ -382,6 +399,7 @@ void ClientBattle::onEngagementConfirmed(int result) {
 void ClientBattle::settleReportedLoss() {
     const int result = *reportedLoss_;
     reportedLoss_.reset();
+    crossedCaptive_.clear();
     std::vector<GameObject>& generals = client_.myGenerals_;
     const int index = state.activeGeneralIndex;
     if (index >= 1 && index <= static_cast<int>(generals.size())) {

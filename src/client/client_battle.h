@@ -109,6 +109,7 @@ private:
     bool autoDispatch();
     // The loss this client reported is taken as booked (no confirmation came).
     void settleReportedLoss();
+    void takeCrossedCaptive(int result);
     void leave(bool opponentGone);
     void endView();
     void playAll(const std::vector<std::string>& sounds);
@@ -121,6 +122,8 @@ private:
     int lastStep_ = -1;  // the last playback step carried out
     std::optional<Choice> heldChoice_;
     std::optional<int> reportedLoss_;
+    // The opponent's general taken while this side's own loss awaited its confirmation: told after it.
+    std::string crossedCaptive_;
     std::function<void(const std::string&)> tell_;
 };
 

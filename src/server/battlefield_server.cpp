@@ -67,7 +67,7 @@ const std::vector<BattlefieldServer::Route>& BattlefieldServer::relayRoutes() {
         {MessageId::RecordText, &S::toOpponentOrAsker, &S::noteRecordText},
         {MessageId::Dispatch, &S::toOpponent, &S::noteDispatch},
         {MessageId::EngagementResult, &S::toOpponentOwnGeneral, &S::noteEngagementResult},
-        {MessageId::Retreat, &S::toOpponent, &S::noteRetreat},
+        {MessageId::Retreat, &S::toOpponentOrRetreated, &S::noteRetreat},
     };
     return table;
 }
@@ -210,6 +210,26 @@ bool BattlefieldServer::toOpponent(const Incoming& in) const {
     return other.connection.empty() || other.opponentNumber == in.sender;
 }
 
+// A retreat goes to the opponent, or to the player who retreated first while this one was
+// retreating too.
+bool BattlefieldServer::toOpponentOrRetreated(const Incoming& in) const {
+    return toOpponent(in) || crossedRetreat(in);
+}
+
+bool BattlefieldServer::crossedRetreat(const Incoming& in) const {
+    auto it = retreatedOn_.find(in.sender);
+    return it != retreatedOn_.end() && it->second == in.message.number(Field::addressee) &&
+           state_.playerRegistry.entry(in.sender).opponentNumber == 0;
+}
+
+// Two players in the same battle, each the other's opponent.
+bool BattlefieldServer::fighting(int number) const {
+    const RegistryEntry& e = state_.playerRegistry.entry(number);
+    if (e.mode != 1 || e.opponentNumber == 0 || !state_.playerRegistry.contains(e.opponentNumber)) return false;
+    const RegistryEntry& other = state_.playerRegistry.entry(e.opponentNumber);
+    return other.mode == 1 && other.opponentNumber == number;
+}
+
 // The answer to a record request goes to the opponent or to a player who asked.
 bool BattlefieldServer::toOpponentOrAsker(const Incoming& in) const {
     auto askers = recordAskers_.find(in.sender);
@@ -307,6 +327,7 @@ void BattlefieldServer::onClientDisconnected(const std::string& connection) {
 
 void BattlefieldServer::forgetPending(int number) {
     pendingChallenges_.erase(number);
+    retreatedOn_.erase(number);
     recordAskers_.erase(number);
 }
 

@@ -143,6 +143,9 @@ private:
     bool toOpponent(const Incoming& in) const;
     bool toOpponentOrAsker(const Incoming& in) const;
     bool toOpponentOwnGeneral(const Incoming& in) const;
+    bool toOpponentOrRetreated(const Incoming& in) const;
+    bool crossedRetreat(const Incoming& in) const;
+    bool fighting(int number) const;
 
     // login.cpp
     void handleLogin(const Incoming& in);
@@ -171,6 +174,7 @@ private:
     void noteDispatch(const Incoming& in);
     void noteEngagementResult(const Incoming& in);
     void noteRetreat(const Incoming& in);
+    void noteCrossedRetreat(const Incoming& in);
     void clearBattleState(int number);
     // news.cpp
     void handleNewsPageRequest(const Incoming& in);
@@ -232,6 +236,9 @@ private:
     int backupPeriod_ = 60;
     // Challenges waiting for an answer: target's number -> challenger's number.
     std::unordered_map<int, int> pendingChallenges_;
+    // Battles ended by a retreat: the player left on the field -> the one who retreated. Both
+    // may retreat at once; the one heard second has still paid his penalty.
+    std::unordered_map<int, int> retreatedOn_;
     // Record requests ("01") waiting for their answer: asked player -> players who asked.
     // Each asker counts his requests not yet answered (up to kMaxOpenRecordRequests).
     std::unordered_map<int, std::unordered_map<int, int>> recordAskers_;

@@ -77,6 +77,12 @@ void BattlefieldServer::handleAcceptance(const Incoming& in) {
         if (pending == pendingChallenges_.end() || pending->second != a) a = 0;
         else pendingChallenges_.erase(pending);
     }
+    // Accepted while another player was taking up this one's own challenge: he is fighting now,
+    // and the challenger is told no.
+    if (fighting(in.sender)) {
+        if (a != 0) sendTo(a, buildMessage(MessageId::Info, {"对方拒绝了你的挑战。"}));
+        return;
+    }
     if (!challengeable(in, a)) return;
     RegistryEntry& pb = state_.playerRegistry.entry(in.sender);
     RegistryEntry& pa = state_.playerRegistry.entry(a);
@@ -84,6 +90,8 @@ void BattlefieldServer::handleAcceptance(const Incoming& in) {
     pb.mode = 1;
     pb.opponentNumber = a;
     pa.opponentNumber = in.sender;
+    retreatedOn_.erase(a);
+    retreatedOn_.erase(in.sender);
     send(pb.connection, buildMessage(MessageId::BattleStarts, {a, pa.nickname}));
     send(pa.connection, buildMessage(MessageId::BattleStarts, {in.sender, pb.nickname}));
     state_.addNews(pa.nickname + "对" + pb.nickname + "之战开始！");

@@ -20,6 +20,7 @@ void BattlefieldServer::clearBattleState(int number) {
 void BattlefieldServer::relayBattleMessage(const Incoming& in) {
     const int a = in.sender;
     const int b = static_cast<int>(in.message.number(Field::addressee));
+    if (in.relayed && in.relayed->id() == MessageId::Retreat && !toOpponent(in)) return noteCrossedRetreat(in);
     const std::string& toB = state_.playerRegistry.entry(b).connection;
     if (state_.playerRegistry.entry(a).connection.empty() || toB.empty()) {
         clearBattleState(a);
@@ -58,7 +59,10 @@ void BattlefieldServer::noteEngagementResult(const Incoming& in) {
     RegistryEntry& pa = state_.playerRegistry.entry(in.sender);
     RegistryEntry& pb = state_.playerRegistry.entry(b);
     const std::int64_t v = in.relayed->number(Field::result);
-    state_.addNews(applyEngagementResult(state_, v, in.sender, b));
+    // Both generals may go down in one round: the report that comes second finds the winner
+    // no longer facing the general it names (the first report ended the engagement for both).
+    const bool winnerStillStands = pb.enemyGeneralNumber == (v < 0 ? -v : v);
+    state_.addNews(applyEngagementResult(state_, v, in.sender, b, winnerStillStands));
     pa.lostGeneralNumber = static_cast<std::int32_t>(v < 0 ? -v : v);
     pa.enemyGeneralNumber = 0;
     pb.enemyGeneralNumber = 0;
@@ -72,7 +76,15 @@ void BattlefieldServer::noteRetreat(const Incoming& in) {
     pa.gold = static_cast<std::int32_t>(in.relayed->number(Field::gold));
     clearBattleState(in.sender);
     clearBattleState(b);
+    retreatedOn_[b] = in.sender;
     state_.addNews(state_.playerRegistry.entry(b).nickname + "打败了" + pa.nickname + "！");
+}
+
+// A retreat sent before the sender heard of his opponent's: the battle is already over and the
+// other side has left it, so nothing goes on; the penalty he paid is kept.
+void BattlefieldServer::noteCrossedRetreat(const Incoming& in) {
+    state_.playerRegistry.entry(in.sender).gold = static_cast<std::int32_t>(in.relayed->number(Field::gold));
+    retreatedOn_.erase(in.sender);
 }
 
 }  // namespace sanguo

@@ -27,7 +27,7 @@ int findFreeGeneral(const std::vector<GameObject>& roster, Random& random, FreeG
     return 0;
 }
 
-std::string applyEngagementResult(ServerState& state, std::int64_t v, int loser, int winner) {
+std::string applyEngagementResult(ServerState& state, std::int64_t v, int loser, int winner, bool winnerStillStands) {
     const std::string& loserName = state.playerRegistry.entry(loser).nickname;
     const std::string& winnerName = state.playerRegistry.entry(winner).nickname;
     std::string line = winnerName + "胜了" + loserName + "一阵。";
@@ -39,9 +39,10 @@ std::string applyEngagementResult(ServerState& state, std::int64_t v, int loser,
         return line + fallen.name() + "阵亡。";
     }
     GameObject& captured = state.general(static_cast<int>(v));
-    captured.setOwner(winner);
+    captured.setOwner(winnerStillStands ? winner : 0);
     captured.setStamina(1);
     captured.setTroops(0);
+    if (!winnerStillStands) return winnerName + "与" + loserName + "两败俱伤，" + captured.name() + "趁乱脱身。";
     return line + captured.name() + "归降了" + winnerName + "。";
 }
 

@@ -32,8 +32,11 @@ int findFreeGeneral(const std::vector<GameObject>& roster, Random& random, FreeG
 
 // An engagement lost by `loser` to `winner`: result 0 he withdrew, a negative roster number
 // his general fell (owner 0, stamina 0), a positive one his general went over to the winner
-// (stamina 1, no troops). Returns the news line.
-std::string applyEngagementResult(ServerState& state, std::int64_t result, int loser, int winner);
+// (stamina 1, no troops). When the winner's own general went down in the same round and his
+// report came first (`winnerStillStands` false), nobody takes the captive: he goes free with
+// stamina 1 and no troops, to be recruited again. Returns the news line.
+std::string applyEngagementResult(ServerState& state, std::int64_t result, int loser, int winner,
+                                  bool winnerStillStands = true);
 
 // A general's stamina and troops as his owner reports them. A general left without stamina has
 // died: he belongs to nobody from then on.

@@ -229,6 +229,39 @@ TEST(BattleFlow, ALostEngagementWithAndWithoutItsConfirmation) {
     }
 }
 
+// Both generals go down in the same round and the opponent's report reaches the server first:
+// this side's loss still stands, and a captured opponent comes over all the same (the server has
+// given him to this player), told after the loss; a fallen one changes nothing here.
+TEST(BattleFlow, BothGeneralsDownInOneRound) {
+    struct Case {
+        std::string result;
+        std::vector<int> generals;
+        bool told;
+    } cases[] = {{"186", {11, kFoe}, true}, {"-186", {11}, false}, {"0", {11}, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.result);
+        Battle b;
+        b.engage(10);
+        b.onItem(1);
+        b.receive(choice(1, 5, 480));
+        b.ticks(80);
+        ASSERT_EQ(b.client.battle().reportedLoss(), -12);
+        b.receive(relay("08", c.result));
+        EXPECT_EQ(b.client.listView(), roundPlaybackView);  // no victory: the loss is on its way
+        b.receive("1201-12");
+        EXPECT_TRUE(startsWith(b.display.text, "战斗失败！")) << b.display.text;
+        EXPECT_EQ(endsWith(b.display.text, "\r\n吕布也力竭被擒，归降了刘备！"), c.told) << b.display.text;
+        std::vector<int> numbers;
+        for (const GameObject& g : b.client.myGenerals()) numbers.push_back(g.number());
+        EXPECT_EQ(numbers, c.generals);
+        if (c.told) {
+            EXPECT_EQ(b.client.myGenerals().back().stamina(), 1);
+            EXPECT_EQ(b.client.myGenerals().back().troops(), 0);
+        }
+        EXPECT_EQ(b.client.localPlayer().wins, 0);
+    }
+}
+
 TEST(BattleFlow, FlightRequestedDuringThePlayback) {
     Battle b;
     b.engage();

@@ -55,6 +55,7 @@ TEST_F(LobbyTest, TheLosersReportNamesTheGeneralHeLost) {
     exchange("p1", "21     102  3 50  900   99999      15");
     EXPECT_EQ(entry(1).gold, 620);
     // a general taken by the winner is the winner's: the loser's report leaves him alone
+    exchange("p2", relay(MessageId::Dispatch, 2, 1, {2}));
     exchange("p2", relay(MessageId::EngagementResult, 2, 1, {2}));
     exchange("p2", "21     202  2  0    0     480       3");
     EXPECT_EQ(entry(2).gold, 480);
@@ -85,6 +86,20 @@ TEST_F(LobbyTest, AcceptingAChallengerWhoIsNowInAnotherBattle) {
     EXPECT_EQ(exchange("p3", "18ab"), (std::vector<Sent>{{"p3", "12021"}}));
     EXPECT_EQ(entry(3).mode, 0);
     EXPECT_EQ(entry(1).opponentNumber, 2);
+}
+
+// Challenged by "ef" while his own challenge was out, "ab" answers yes just after "曹孟德" took
+// his challenge up: he is fighting already, and "ef" hears no instead of a second battle.
+TEST_F(LobbyTest, AnAcceptanceFromAPlayerNowFightingIsANo) {
+    exchange("p3", "16ab");
+    exchange("p1", "16曹孟德");
+    exchange("p2", "18ab");
+    net.take();
+    EXPECT_EQ(exchange("p1", "18ef"), (std::vector<Sent>{{"p3", gbk("11对方拒绝了你的挑战。")}}));
+    EXPECT_EQ(entry(1).opponentNumber, 2);
+    EXPECT_EQ(entry(2).opponentNumber, 1);
+    EXPECT_EQ(entry(3).mode, 0);
+    EXPECT_EQ(entry(3).opponentNumber, 0);
 }
 
 // "ab" (1) against "曹孟德" (2).
@@ -133,6 +148,35 @@ TEST_F(BattleTest, EngagementResults) {
     EXPECT_EQ(general(2).owner(), 0);
     EXPECT_EQ(general(2).stamina(), 0);
     EXPECT_EQ(state().freeGeneralCount(), 7);  // never drawn again
+}
+
+// Both generals go down in the same round and both losers report. The report heard first counts
+// as usual; the second finds its winner beaten too, so his captive goes free instead of over.
+TEST_F(BattleTest, BothGeneralsCapturedInOneRound) {
+    exchange("p1", relay(MessageId::Dispatch, 1, 2, {1}));
+    exchange("p2", relay(MessageId::Dispatch, 2, 1, {2}));
+    exchange("p1", relay(MessageId::EngagementResult, 1, 2, {1}));
+    EXPECT_EQ(exchange("p2", relay(MessageId::EngagementResult, 2, 1, {2})),
+              (std::vector<Sent>{{"p1", "19     208" "2"}, {"p2", "1201" "2"}}));
+    EXPECT_EQ(general(1).owner(), 2);
+    EXPECT_EQ(general(2).owner(), 0);
+    EXPECT_EQ(general(2).stamina(), 1);
+    EXPECT_EQ(general(2).troops(), 0);
+    EXPECT_EQ(news().back(), "ab与曹孟德两败俱伤，关羽趁乱脱身。");
+    EXPECT_EQ(state().freeGeneralCount(), 8);  // seven before, and he can be recruited again
+}
+
+// Both players retreat at once: the first retreat ends the battle, the second is passed to
+// nobody, and the penalty its sender paid is kept all the same.
+TEST_F(BattleTest, BothRetreatAtOnce) {
+    exchange("p1", relay(MessageId::Retreat, 1, 2, {321}));
+    EXPECT_EQ(exchange("p2", relay(MessageId::Retreat, 2, 1, {150})), std::vector<Sent>{});
+    EXPECT_EQ(entry(1).gold, 321);
+    EXPECT_EQ(entry(2).gold, 150);
+    EXPECT_EQ(entry(2).mode, 0);
+    // only that one crossing retreat counts
+    exchange("p2", relay(MessageId::Retreat, 2, 1, {99999}));
+    EXPECT_EQ(entry(2).gold, 150);
 }
 
 TEST_F(BattleTest, RetreatEndsTheBattle) {
