@@ -6,6 +6,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -97,7 +99,7 @@ struct Child {
     int in = -1, out = -1, err = -1;
 };
 
-Child spawnServer(const std::vector<std::string>& options) {
+Child spawnServer(const std::vector<std::string>& options, int fileLimit = 0) {
     int in[2], out[2], err[2];
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
         ADD_FAILURE() << "pipe: " << std::strerror(errno);
@@ -114,6 +116,10 @@ Child spawnServer(const std::vector<std::string>& options) {
         ::dup2(in[0], STDIN_FILENO);
         ::dup2(out[1], STDOUT_FILENO);
         ::dup2(err[1], STDERR_FILENO);
+        if (fileLimit > 0) {
+            const rlimit files{static_cast<rlim_t>(fileLimit), static_cast<rlim_t>(fileLimit)};
+            ::setrlimit(RLIMIT_NOFILE, &files);
+        }
         ::execv(argv[0], argv.data());
         std::_Exit(127);
     }
@@ -168,7 +174,8 @@ RunResult runServer(const std::vector<std::string>& options, Millis timeout) {
     return result;
 }
 
-ServerProcess::ServerProcess(std::vector<std::string> options) : options_(std::move(options)) {
+ServerProcess::ServerProcess(std::vector<std::string> options, int fileLimit)
+    : options_(std::move(options)), fileLimit_(fileLimit) {
     bool hasDataDir = false;
     for (const auto& o : options_) hasDataDir = hasDataDir || o == "--data-dir";
     if (!hasDataDir) {
@@ -187,7 +194,7 @@ ServerProcess::ServerProcess(std::vector<std::string> options) : options_(std::m
 bool ServerProcess::spawn(int port) {
     std::vector<std::string> args = {"--port", std::to_string(port)};
     args.insert(args.end(), options_.begin(), options_.end());
-    Child child = spawnServer(args);
+    Child child = spawnServer(args, fileLimit_);
     if (child.pid <= 0) return false;
     pid_ = child.pid;
     stdinFd_ = child.in;
@@ -222,6 +229,20 @@ ServerProcess::~ServerProcess() {
 
 bool ServerProcess::running() const {
     return pid_ > 0 && exitStatus_ < 0 && ::kill(pid_, 0) == 0;
+}
+
+double ServerProcess::cpuSeconds() const {
+    std::FILE* f = std::fopen(("/proc/" + std::to_string(pid_) + "/stat").c_str(), "r");
+    if (f == nullptr) return -1;
+    char text[1024] = {};
+    const size_t n = std::fread(text, 1, sizeof text - 1, f);
+    std::fclose(f);
+    // utime and stime are fields 14 and 15, counted after the name in parentheses
+    const char* p = std::strrchr(text, ')');
+    if (p == nullptr || n == 0) return -1;
+    unsigned long long utime = 0, stime = 0;
+    if (std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &utime, &stime) != 2) return -1;
+    return static_cast<double>(utime + stime) / static_cast<double>(::sysconf(_SC_CLK_TCK));
 }
 
 void ServerProcess::command(const std::string& line) {

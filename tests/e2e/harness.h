@@ -33,7 +33,8 @@ class ServerProcess {
 public:
     // Starts the server on a free loopback port with these extra options and
     // waits for its "listening" line. Gives up (with a test failure) after a few tries.
-    explicit ServerProcess(std::vector<std::string> options = {});
+    // A `fileLimit` above 0 limits the server's file descriptors (soft and hard).
+    explicit ServerProcess(std::vector<std::string> options = {}, int fileLimit = 0);
     ~ServerProcess();
     ServerProcess(const ServerProcess&) = delete;
     ServerProcess& operator=(const ServerProcess&) = delete;
@@ -42,6 +43,8 @@ public:
     // The server's data folder.
     const std::string& dataDir() const { return dataDir_; }
     bool running() const;
+    // Seconds of processor time the server has used so far.
+    double cpuSeconds() const;
 
     // Writes one command line to its standard input.
     void command(const std::string& line);
@@ -67,6 +70,7 @@ private:
     void pump(Millis timeout);
 
     std::vector<std::string> options_;
+    int fileLimit_ = 0;
     std::string dataDir_;  // made for this server, removed after it
     pid_t pid_ = -1;
     int port_ = 0;

@@ -4,7 +4,10 @@
 
 #include <csignal>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "harness.h"
 #include "players.h"
@@ -42,6 +45,24 @@ TEST(HostileClients, AFailedFinalBackupFailsTheExitWithTheReason) {
     EXPECT_EQ(server.stop(SIGTERM), 1);
     EXPECT_NE(server.log().find("final backup failed: Is a directory; exit status 1"), std::string::npos)
         << server.log();
+}
+
+// Out of file descriptors, the server rests instead of spinning on the connections it cannot take,
+// its backups are still written, and a newcomer gets in as soon as descriptors are free again.
+TEST(HostileClients, AtTheDescriptorLimitTheServerRestsAndRecovers) {
+    ServerProcess server({"--backup-ticks", "1", "--max-players", "100"}, 96);
+    Player early = join(server, "Early", "disk-early");  // something to back up
+    std::vector<std::unique_ptr<Client>> crowd;
+    for (int i = 0; i < 150; ++i) crowd.push_back(std::make_unique<Client>(server.port()));
+    ASSERT_TRUE(server.waitForLog("cannot accept connections")) << server.log();
+    const double before = server.cpuSeconds();
+    std::this_thread::sleep_for(2s);
+    EXPECT_LT(server.cpuSeconds() - before, 0.5);  // spinning takes the whole two seconds
+    EXPECT_TRUE(server.waitForLog("backup written")) << server.log();
+    EXPECT_EQ(server.log().find("backup could not be written"), std::string::npos) << server.log();
+    crowd.clear();
+    Player late = join(server, "Late", "disk-late");
+    EXPECT_GT(late.number, 0);
 }
 
 }  // namespace
