@@ -337,6 +337,7 @@ void MainWindow::buildMenu() {
         if (!e.command) {
             QMenu* menu = e.depth == 0 ? menuBar()->addMenu(caption) : parents.back()->addMenu(caption);
             QObject::connect(menu, &QMenu::aboutToShow, this, [this] { refreshMenu(); });
+            if (e.depth == 0) topMenus_.push_back(menu);
             parents.push_back(menu);
             continue;
         }
@@ -364,6 +365,12 @@ void MainWindow::refreshMenu() {
         a->setEnabled(s.enabled);
         a->setVisible(s.visible);
         if (a->isCheckable()) a->setChecked(s.ticked);
+    }
+    // A menu with nothing to offer is shown unavailable as a whole (the view menu once the game is lost).
+    for (QMenu* menu : topMenus_) {
+        bool any = false;
+        for (QAction* a : menu->actions()) any = any || (a->isEnabled() && a->isVisible());
+        menu->menuAction()->setEnabled(any);
     }
 }
 

@@ -41,6 +41,7 @@
 #include "server/host_window.h"
 
 class QAction;
+class QMenu;
 class QLineEdit;
 class QNetworkAccessManager;
 class QSystemTrayIcon;
@@ -193,6 +194,7 @@ private:
     QLineEdit* inputBox_ = nullptr;     // 输入编辑框, disabled for good
     QListWidget* moveList_ = nullptr;   // 移动列表框, disabled for good
     std::map<client::Command, QAction*> actions_;
+    std::vector<QMenu*> topMenus_;
     QSystemTrayIcon* tray_ = nullptr;
 
     // ports

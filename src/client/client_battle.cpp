@@ -376,6 +376,7 @@ void ClientBattle::onEngagementConfirmed(int result) {
     client_.listView_ = battleEndView;
     playAll(end.sounds);
     if (end.gameLost) {
+        client_.gameLost_ = true;
         client_.ports_.clock.setPeriod(0);
         client_.sendOrReport(buildMessage(MessageId::Quit, {me.playerNumber, opponent}));
     } else {

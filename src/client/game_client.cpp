@@ -258,7 +258,8 @@ MenuItemState GameClient::menuState(Command command) const {
             break;
         case Command::playerList:
         case Command::generalsList:
-        case Command::record: s.enabled = !hosting_; break;
+        case Command::record: s.enabled = !hosting_ && !gameLost_; break;
+        case Command::news: s.enabled = !gameLost_; break;
         case Command::musicPause: s.ticked = music_.paused(); break;
         default: break;
     }

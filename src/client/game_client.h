@@ -89,6 +89,7 @@ public:
     int tickCount() const { return tickCount_; }
     bool loggedIn() const { return loggedIn_; }
     bool hosting() const { return hosting_; }
+    bool gameLost() const { return gameLost_; }
     const std::string& chosenServerAddress() const { return chosenServerAddress_; }
     const ClientBattle& battle() const { return battle_; }
     // Each operation of a round's playback told as a line (the terminal's --show-sounds).
@@ -250,6 +251,7 @@ private:
     int tickCount_ = 0;
     bool loggedIn_ = false;
     bool hosting_ = false;
+    bool gameLost_ = false;  // the last general is lost: nothing left to look at until a new run
     bool linkClosed_ = false;
     // The camp menu's general: his roster number, so a lost general is noticed.
     int campGeneral_ = 0;

@@ -138,6 +138,11 @@ TEST(BattleRoad, ARetreatThenABattleFoughtToTheLossOfAGeneral) {
     EXPECT_NE(loser.h.display.text.find("你已经是孤家寡人了"), std::string::npos);
     EXPECT_TRUE(loser.h.client.myGenerals().empty());
     EXPECT_TRUE(loser.closed);  // the server let the last general's owner go
+    // Nothing is left to look at: the view menu's items go, the winner keeps his.
+    for (Command c : {Command::playerList, Command::generalsList, Command::record, Command::news}) {
+        EXPECT_FALSE(loser.h.client.menuState(c).enabled);
+        EXPECT_TRUE(winner.h.client.menuState(c).enabled);
+    }
     // The winner heard the loss, then the loser's end.
     EXPECT_EQ(winner.me().mode, 0);
     EXPECT_NE(winner.h.display.text.find("敌军大败！"), std::string::npos) << winner.h.display.text;
