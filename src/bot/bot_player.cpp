@@ -154,6 +154,9 @@ void BotPlayer::stop() {
 bool BotPlayer::finished() const {
     if (gaveUp_ || closed_) return true;
     if (session_->loggedIn() && session_->myGenerals().empty()) return true;
+    // A game being begun is carried as far as its kept password, so that the next run can
+    // continue it (a computer with a game on the battlefield cannot begin another).
+    if (!session_->loggedIn() || setup_.password.empty()) return false;
     return stopping_ && !inBattle();
 }
 
@@ -283,20 +286,16 @@ bool BotPlayer::retreat(const std::string& why) {
 }
 
 bool BotPlayer::lobbyStep() {
-    if (stopping_) return false;
     const PlayerRecord& me = session_->localPlayer();
+    // A new game's password, stopping or not: the next run continues the game with it.
+    if (stopping_) return me.requestPause == 0 && askPassword();
     if (challenge_ == Challenge::listAsked) return challengeStep();
     if (challenge_ == Challenge::sent) {
         if (tick() - challengeSince_ < 30) return false;  // its answer is still awaited
         challenge_ = Challenge::none;
     }
     if (me.requestPause > 0) return false;
-    if (setup_.password.empty() && !passwordAsked_) {
-        passwordAsked_ = true;
-        pendingPassword_ = newPassword_();
-        session_->onCommand(Command::setPassword);
-        return true;
-    }
+    if (askPassword()) return true;
     const std::vector<GameObject>& army = session_->myGenerals();
     const CampStep step = nextCampStep(army, me.gold, me.score);
     if (step.kind != CampStep::none) {
@@ -321,6 +320,15 @@ bool BotPlayer::lobbyStep() {
         return true;
     }
     return false;
+}
+
+// A new game has no password yet: the bot makes one up and sets it.
+bool BotPlayer::askPassword() {
+    if (!setup_.password.empty() || passwordAsked_) return false;
+    passwordAsked_ = true;
+    pendingPassword_ = newPassword_();
+    session_->onCommand(Command::setPassword);
+    return true;
 }
 
 bool BotPlayer::challengeStep() {

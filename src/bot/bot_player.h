@@ -176,6 +176,7 @@ private:
     bool battleStep();
     bool retreat(const std::string& why);
     bool lobbyStep();
+    bool askPassword();
     bool challengeStep();
     void tellEvents();
 

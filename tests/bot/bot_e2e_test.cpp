@@ -194,11 +194,8 @@ TEST(BotRoads, TwoChallengingBotsFightAWholeBattleKeepTheServersFiguresAndContin
     BotProcess again({"--server", address(server), "--count", "2", "--name", "甲", "--state-file", state});
     ASSERT_TRUE(again.waitFor("continues its game", 10s)) << again.log();
     ASSERT_TRUE(again.waitFor("logged in as player", 20s)) << again.log();
-    // A bot that was out of the game starts a new one, which the server may refuse while its
-    // computer still holds the old entry; the others log in again.
-    if (restarted == 0) {
-        ASSERT_TRUE(again.waitFor("logged in as player", 20s)) << again.log();
-    }
+    // A bot that was out of the game when it stopped begins a new one; both are in again.
+    ASSERT_TRUE(again.waitFor("logged in as player", 20s)) << again.log();
     EXPECT_EQ(again.count("continued game refused; starts a new game"), restarted) << again.log();
     EXPECT_EQ(again.stop(SIGINT, 30s), 0);
 }

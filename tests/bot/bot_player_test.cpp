@@ -135,10 +135,17 @@ TEST(BotPlayer, OutOfGeneralsItLeavesTheGameAndBeginsANewOneUnderItsName) {
     s.bot.onConnected();
     s.receive("01");
     EXPECT_EQ(s.last().substr(0, 4), "0101");
+    // Told to stop now, it still carries the new game as far as its kept password, which the
+    // next run needs to continue it.
+    s.bot.stop();
+    EXPECT_FALSE(s.bot.finished());
     s.receive("1704    12");
     EXPECT_EQ(s.last(), "15练1人机");
     s.receive("17035");
     EXPECT_EQ(s.last(), "21    1201pw123456");  // a new password for the new game
+    EXPECT_FALSE(s.bot.finished());
+    s.receive("11密码设置成功！");
+    EXPECT_TRUE(s.bot.finished());
 }
 
 TEST(BotPlayer, AcceptsEveryChallengeWhileFreeAndNoneWhenStopping) {
