@@ -1,5 +1,6 @@
 #include "protocol/messages.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 
@@ -163,18 +164,21 @@ FieldValue readField(Notation n, std::string_view bytes) {
     return v;
 }
 
-// Splits `body` (the message after its code, variant bytes included at their offset) by the
-// fields of `spec`.
-ParsedMessage splitBody(const MessageSpec& spec, std::string_view body) {
-    ParsedMessage out;
-    out.spec = &spec;
+// Walks the fields of `spec` over `body` (the message after its code, variant bytes included at
+// their offset) and hands each field with its bytes to `take`, in table order.
+template <class Take>
+void walkFields(const MessageSpec& spec, std::string_view body, Take&& take) {
     // The variant bytes are not a field: cut them out of the body first.
     std::string withoutVariant;
     if (!spec.variant.empty() && !spec.wholeVariant) {
         size_t at = static_cast<size_t>(spec.variantOffset);
-        withoutVariant.assign(body.substr(0, std::min(at, body.size())));
-        if (body.size() > at + spec.variant.size()) withoutVariant.append(body.substr(at + spec.variant.size()));
-        body = withoutVariant;
+        if (at == 0) {
+            body = body.size() > spec.variant.size() ? body.substr(spec.variant.size()) : std::string_view{};
+        } else {
+            withoutVariant.assign(body.substr(0, std::min(at, body.size())));
+            if (body.size() > at + spec.variant.size()) withoutVariant.append(body.substr(at + spec.variant.size()));
+            body = withoutVariant;
+        }
     } else if (spec.wholeVariant) {
         body = {};
     }
@@ -197,8 +201,7 @@ ParsedMessage splitBody(const MessageSpec& spec, std::string_view body) {
                 bool tabFollows = i + 1 < spec.fields.size() && spec.fields[i + 1].notation == N::TAB;
                 stop = std::min(openFieldEnd(body, pos, tabFollows), end);
             }
-            out.fields.push_back(readField(f.notation, body.substr(pos, stop - pos)));
-            out.layout.push_back(&f);
+            take(f, body.substr(pos, stop - pos));
             pos = stop;
         }
     };
@@ -208,14 +211,42 @@ ParsedMessage splitBody(const MessageSpec& spec, std::string_view body) {
         size_t width = static_cast<size_t>(notationWidth(f.notation));
         size_t start = body.size() > width ? body.size() - width : 0;
         walk(0, spec.fields.size());
-        out.fields.push_back(readField(f.notation, body.substr(start)));
-        out.layout.push_back(&f);
-        return out;
+        take(f, body.substr(start));
+        return;
     }
     size_t fixedEnd = spec.repeatFrom < 0 ? spec.fields.size() : static_cast<size_t>(spec.repeatFrom);
     walk(0, fixedEnd);
     if (spec.repeatFrom >= 0)
         while (pos < end) walk(fixedEnd, spec.fields.size());
+}
+
+ParsedMessage splitBody(const MessageSpec& spec, std::string_view body) {
+    ParsedMessage out;
+    out.spec = &spec;
+    out.fields.reserve(spec.fields.size());
+    out.layout.reserve(spec.fields.size());
+    walkFields(spec, body, [&](const FieldSpec& f, std::string_view bytes) {
+        out.fields.push_back(readField(f.notation, bytes));
+        out.layout.push_back(&f);
+    });
+    return out;
+}
+
+// The numbers of `body` read by the fields of `spec`; empty when they do not fit.
+std::optional<MessageNumbers> numbersOfBody(const MessageSpec& spec, std::string_view body) {
+    MessageNumbers out;
+    out.spec = &spec;
+    bool fits = spec.repeatFrom < 0;
+    walkFields(spec, body, [&](const FieldSpec& f, std::string_view bytes) {
+        if (out.count == MessageNumbers::kMaxFields) {
+            fits = false;
+            return;
+        }
+        out.layout[out.count] = &f;
+        out.values[out.count] = f.notation == N::TAB ? 0 : readNumber(bytes);
+        ++out.count;
+    });
+    if (!fits) return std::nullopt;
     return out;
 }
 
@@ -224,7 +255,7 @@ const MessageSpec* identify(Direction direction, std::string_view code, std::str
     const MessageSpec* plain = nullptr;
     const MessageSpec* prefixed = nullptr;
     for (const MessageSpec& s : kTable) {
-        if (s.direction != direction || s.code != code) continue;
+        if (s.direction != direction || s.code[0] != code[0] || s.code[1] != code[1]) continue;
         if (s.variant.empty()) {
             plain = &s;
         } else if (s.wholeVariant) {
@@ -287,12 +318,16 @@ size_t ParsedMessage::items() const {
     return n;
 }
 
-std::optional<Field> outOfDomain(const ParsedMessage& m, const DomainLimits& limits) {
-    std::int64_t kind = m.number(Field::tableKind);
-    for (size_t i = 0; i < m.layout.size(); ++i) {
-        const std::int64_t v = m.fields[i].number;
+namespace {
+
+// The first field whose number lies outside its domain; `numberAt(i)` is the number of field i.
+template <class NumberAt>
+std::optional<Field> firstOutOfDomain(std::span<const FieldSpec* const> layout, NumberAt numberAt,
+                                      std::int64_t kind, const DomainLimits& limits) {
+    for (size_t i = 0; i < layout.size(); ++i) {
+        const std::int64_t v = numberAt(i);
         bool ok = true;
-        switch (m.layout[i]->domain) {
+        switch (layout[i]->domain) {
             case Dm::Free: break;
             case Dm::Player: ok = v >= 1 && v <= limits.players; break;
             case Dm::PlayerOrNone: ok = v >= 0 && v <= limits.players; break;
@@ -304,9 +339,27 @@ std::optional<Field> outOfDomain(const ParsedMessage& m, const DomainLimits& lim
             case Dm::Mode: ok = v >= 0 && v <= 3; break;
             case Dm::Taunt: ok = v >= 0 && v <= 9; break;
         }
-        if (!ok) return m.layout[i]->name;
+        if (!ok) return layout[i]->name;
     }
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Field> outOfDomain(const ParsedMessage& m, const DomainLimits& limits) {
+    return firstOutOfDomain(m.layout, [&m](size_t i) { return m.fields[i].number; }, m.number(Field::tableKind),
+                            limits);
+}
+
+std::optional<Field> outOfDomain(const MessageNumbers& m, const DomainLimits& limits) {
+    return firstOutOfDomain(std::span<const FieldSpec* const>(m.layout.data(), m.count),
+                            [&m](size_t i) { return m.values[i]; }, m.number(Field::tableKind), limits);
+}
+
+std::int64_t MessageNumbers::number(Field f) const {
+    for (size_t i = 0; i < count; ++i)
+        if (layout[i]->name == f) return values[i];
+    return 0;
 }
 
 std::string_view fieldName(Field f) {
@@ -387,6 +440,20 @@ std::optional<ParsedMessage> parseRelay(std::string_view payload) {
     const MessageSpec* spec = identify(D::Relay, "19", payload);
     if (!spec) return std::nullopt;
     return splitBody(*spec, payload);
+}
+
+std::optional<MessageNumbers> readNumbersToServer(std::string_view message) {
+    ServerSplit s = splitAtServer(message);
+    if (s.code.size() < 2) return std::nullopt;
+    const MessageSpec* spec = identify(D::ToServer, s.code, s.R);
+    if (!spec) return std::nullopt;
+    return numbersOfBody(*spec, s.R);
+}
+
+std::optional<MessageNumbers> readRelayNumbers(std::string_view payload) {
+    const MessageSpec* spec = identify(D::Relay, "19", payload);
+    if (!spec) return std::nullopt;
+    return numbersOfBody(*spec, payload);
 }
 
 }  // namespace sanguo
