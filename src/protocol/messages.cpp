@@ -250,19 +250,43 @@ std::optional<MessageNumbers> numbersOfBody(const MessageSpec& spec, std::string
     return out;
 }
 
+// Variants are a few bytes: compared in place.
+bool sameBytes(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
+// The messages of one direction and one code, in table order. Every code of the table is two
+// decimal digits; anything else is no code of the game.
+const std::vector<const MessageSpec*>* withCode(Direction direction, std::string_view code) {
+    auto slot = [](Direction d, std::string_view c) {
+        return static_cast<size_t>(d) * 100 + static_cast<size_t>(c[0] - '0') * 10 + static_cast<size_t>(c[1] - '0');
+    };
+    static const auto index = [&] {
+        std::array<std::vector<const MessageSpec*>, 300> a;
+        for (const MessageSpec& s : kTable) a[slot(s.direction, s.code)].push_back(&s);
+        return a;
+    }();
+    if (code.size() < 2 || code[0] < '0' || code[0] > '9' || code[1] < '0' || code[1] > '9') return nullptr;
+    return &index[slot(direction, code)];
+}
+
 // Finds the message of `direction` with this code whose variant matches `rest`.
 const MessageSpec* identify(Direction direction, std::string_view code, std::string_view rest) {
+    const auto* candidates = withCode(direction, code);
+    if (!candidates) return nullptr;
     const MessageSpec* plain = nullptr;
     const MessageSpec* prefixed = nullptr;
-    for (const MessageSpec& s : kTable) {
-        if (s.direction != direction || s.code[0] != code[0] || s.code[1] != code[1]) continue;
-        if (s.variant.empty()) {
-            plain = &s;
-        } else if (s.wholeVariant) {
-            if (rest == s.variant) return &s;
-        } else if (rest.size() >= s.variantOffset + s.variant.size() &&
-                   rest.substr(s.variantOffset, s.variant.size()) == s.variant) {
-            prefixed = &s;
+    for (const MessageSpec* s : *candidates) {
+        if (s->variant.empty()) {
+            plain = s;
+        } else if (s->wholeVariant) {
+            if (sameBytes(rest, s->variant)) return s;
+        } else if (rest.size() >= s->variantOffset + s->variant.size() &&
+                   sameBytes(rest.substr(s->variantOffset, s->variant.size()), s->variant)) {
+            prefixed = s;
         }
     }
     return prefixed ? prefixed : plain;
