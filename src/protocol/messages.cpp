@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <memory>
 
 #include "protocol/fields.h"
 #include "protocol/gbk.h"
@@ -232,6 +233,8 @@ ParsedMessage splitBody(const MessageSpec& spec, std::string_view body) {
     return out;
 }
 
+bool isNumber(Notation n) { return n != N::S10 && n != N::K2 && n != N::T && n != N::TAB; }
+
 // The numbers of `body` read by the fields of `spec`; empty when they do not fit.
 std::optional<MessageNumbers> numbersOfBody(const MessageSpec& spec, std::string_view body) {
     MessageNumbers out;
@@ -243,7 +246,7 @@ std::optional<MessageNumbers> numbersOfBody(const MessageSpec& spec, std::string
             return;
         }
         out.layout[out.count] = &f;
-        out.values[out.count] = f.notation == N::TAB ? 0 : readNumber(bytes);
+        out.values[out.count] = isNumber(f.notation) ? readNumber(bytes) : 0;
         ++out.count;
     });
     if (!fits) return std::nullopt;
@@ -258,38 +261,72 @@ bool sameBytes(std::string_view a, std::string_view b) {
     return true;
 }
 
-// The messages of one direction and one code, in table order. Every code of the table is two
-// decimal digits; anything else is no code of the game.
-const std::vector<const MessageSpec*>* withCode(Direction direction, std::string_view code) {
-    auto slot = [](Direction d, std::string_view c) {
-        return static_cast<size_t>(d) * 100 + static_cast<size_t>(c[0] - '0') * 10 + static_cast<size_t>(c[1] - '0');
-    };
-    static const auto index = [&] {
-        std::array<std::vector<const MessageSpec*>, 300> a;
-        for (const MessageSpec& s : kTable) a[slot(s.direction, s.code)].push_back(&s);
-        return a;
-    }();
-    if (code.size() < 2 || code[0] < '0' || code[0] > '9' || code[1] < '0' || code[1] > '9') return nullptr;
-    return &index[slot(direction, code)];
+// The messages of one direction and one code. Most variants start with two decimal digits at
+// one offset (relay sub-codes, "21" .. "04"): they are found by those two bytes at once.
+struct CodeBucket {
+    const MessageSpec* plain = nullptr;  // the last without a variant
+    int keyOffset = -1;                   // where the two digits of the keyed variants stand
+    std::array<const MessageSpec*, 100> keyed{};
+    std::vector<const MessageSpec*> others;  // the other variants
+};
+
+int digitPair(std::string_view bytes, size_t at) {
+    if (bytes.size() < at + 2) return -1;
+    const char a = bytes[at], b = bytes[at + 1];
+    if (a < '0' || a > '9' || b < '0' || b > '9') return -1;
+    return (a - '0') * 10 + (b - '0');
 }
 
-// Finds the message of `direction` with this code whose variant matches `rest`.
-const MessageSpec* identify(Direction direction, std::string_view code, std::string_view rest) {
-    const auto* candidates = withCode(direction, code);
-    if (!candidates) return nullptr;
-    const MessageSpec* plain = nullptr;
-    const MessageSpec* prefixed = nullptr;
-    for (const MessageSpec* s : *candidates) {
-        if (s->variant.empty()) {
-            plain = s;
-        } else if (s->wholeVariant) {
-            if (sameBytes(rest, s->variant)) return s;
-        } else if (rest.size() >= s->variantOffset + s->variant.size() &&
-                   sameBytes(rest.substr(s->variantOffset, s->variant.size()), s->variant)) {
-            prefixed = s;
+// Every code of the table is two decimal digits; anything else is no code of the game.
+const CodeBucket* withCode(Direction direction, std::string_view code) {
+    static const auto index = [] {
+        std::array<std::unique_ptr<CodeBucket>, 300> a;
+        for (const MessageSpec& s : kTable) {
+            auto& bucket = a[static_cast<size_t>(s.direction) * 100 + static_cast<size_t>(digitPair(s.code, 0))];
+            if (!bucket) bucket = std::make_unique<CodeBucket>();
+            if (s.variant.empty()) {
+                bucket->plain = &s;
+                continue;
+            }
+            const int offset = s.wholeVariant ? 0 : s.variantOffset;
+            const int key = digitPair(s.variant, 0);
+            if (bucket->keyOffset < 0 && key >= 0) bucket->keyOffset = offset;
+            if (key >= 0 && offset == bucket->keyOffset && !bucket->keyed[static_cast<size_t>(key)]) {
+                bucket->keyed[static_cast<size_t>(key)] = &s;
+            } else {
+                bucket->others.push_back(&s);
+            }
         }
+        return a;
+    }();
+    const int n = digitPair(code, 0);
+    if (n < 0) return nullptr;
+    return index[static_cast<size_t>(direction) * 100 + static_cast<size_t>(n)].get();
+}
+
+// Finds the message of `direction` with this code whose variant matches `rest`: the one whose
+// whole variant is `rest`, else the last in the table whose variant starts `rest` at its offset,
+// else the last without a variant.
+const MessageSpec* identify(Direction direction, std::string_view code, std::string_view rest) {
+    const CodeBucket* bucket = withCode(direction, code);
+    if (!bucket) return nullptr;
+    const MessageSpec* prefixed = nullptr;
+    auto matches = [&](const MessageSpec* s) {
+        if (s->wholeVariant) return sameBytes(rest, s->variant);
+        if (rest.size() >= s->variantOffset + s->variant.size() &&
+            sameBytes(rest.substr(s->variantOffset, s->variant.size()), s->variant)) {
+            prefixed = std::max(prefixed, s);  // the table is in order
+        }
+        return false;
+    };
+    if (bucket->keyOffset >= 0) {
+        const int key = digitPair(rest, static_cast<size_t>(bucket->keyOffset));
+        if (key >= 0 && bucket->keyed[static_cast<size_t>(key)] && matches(bucket->keyed[static_cast<size_t>(key)]))
+            return bucket->keyed[static_cast<size_t>(key)];
     }
-    return prefixed ? prefixed : plain;
+    for (const MessageSpec* s : bucket->others)
+        if (matches(s)) return s;
+    return prefixed ? prefixed : bucket->plain;
 }
 
 }  // namespace
@@ -416,11 +453,16 @@ std::string buildRecordReply(int sender, std::string_view requesterField, std::s
 
 std::string forwardRelay(std::string_view senderField, std::string_view payload) {
     std::string out;
+    forwardRelay(out, senderField, payload);
+    return out;
+}
+
+void forwardRelay(std::string& out, std::string_view senderField, std::string_view payload) {
+    out.clear();
     out.reserve(2 + senderField.size() + payload.size());
     out += "19";
     out += senderField;
     out += payload;
-    return out;
 }
 
 ServerSplit splitAtServer(std::string_view message) {

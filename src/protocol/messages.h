@@ -160,6 +160,8 @@ std::string buildRecordReply(int sender, std::string_view requesterField, std::s
 // What the server passes on to the addressee: "19" + the sender's six bytes as received + sub-code +
 // data, all GBK bytes passed through untouched.
 std::string forwardRelay(std::string_view senderField, std::string_view payload);
+// The same written over `out`, whose room serves again.
+void forwardRelay(std::string& out, std::string_view senderField, std::string_view payload);
 
 struct ParsedMessage {
     const MessageSpec* spec = nullptr;
@@ -178,14 +180,16 @@ private:
 };
 
 // A message read for its numbers alone: what the server needs of a relay it passes on. Every
-// number reads as in ParsedMessage (the same bytes, the same reader); no text is converted or
-// kept and nothing is allocated. Every message to the server and every relayed sub-message fits.
+// numeric field (N1 to N8, I) reads as in ParsedMessage (the same bytes, the same reader); a text
+// field reads 0, unread. Nothing is converted, kept or allocated. Every message to the server
+// and every relayed sub-message fits.
 struct MessageNumbers {
     static constexpr size_t kMaxFields = 8;
     const MessageSpec* spec = nullptr;
-    std::array<const FieldSpec*, kMaxFields> layout{};  // the table's field behind each value
-    std::array<std::int64_t, kMaxFields> values{};
     size_t count = 0;
+    // The first `count` are set: the table's field behind each value, and the value.
+    std::array<const FieldSpec*, kMaxFields> layout;
+    std::array<std::int64_t, kMaxFields> values;
     MessageId id() const { return spec->id; }
     // A field by name; an absent field reads 0.
     std::int64_t number(Field f) const;

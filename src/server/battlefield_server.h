@@ -243,6 +243,8 @@ private:
     // Each asker counts his requests not yet answered (up to kMaxOpenRecordRequests).
     std::unordered_map<int, std::unordered_map<int, int>> recordAskers_;
     static constexpr int kMaxOpenRecordRequests = 16;
+    // The relay last passed on; its room serves the next.
+    std::string forwarded_;
 };
 
 }  // namespace sanguo

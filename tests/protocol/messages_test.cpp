@@ -50,6 +50,7 @@ TEST(MessageTable, EveryEntrySitsAtItsIdAndIsUniqueWithinItsDirection) {
     for (const MessageSpec& spec : messageTable()) {
         EXPECT_EQ(&messageSpec(spec.id), &spec);
         EXPECT_EQ(spec.code.size(), 2u);
+        EXPECT_TRUE(spec.code.find_first_not_of("0123456789") == std::string_view::npos) << spec.code;
         EXPECT_TRUE(seen.insert({spec.direction, spec.code, spec.variant}).second) << spec.code << spec.variant;
     }
 }
@@ -206,6 +207,7 @@ TEST(MessageSplit, ServerAndClientSplitByBytePosition) {
 
 TEST(MessageSplit, VariantsAndUnknownCodes) {
     EXPECT_FALSE(parseToServer("99abc"));
+    EXPECT_FALSE(parseToServer("1\xB9" "abc"));  // a code is two digits
     EXPECT_FALSE(parseToServer("14listx"));  // "14list" is the whole rest
     EXPECT_FALSE(parseToServer("21     405"));
     EXPECT_FALSE(parseToServer(""));
@@ -241,8 +243,8 @@ TEST(MessageSplit, ShortMessagesAndBrokenBytesNeverFail) {
 }
 
 // What the server reads of a relay, the numbers alone, is what the whole message gives: the same
-// message (or none), the same numbers of the same fields and the same verdict on their ranges,
-// for messages whole, short, odd, broken or unknown.
+// message (or none), the same numbers of the same numeric fields (its texts read 0) and the same
+// verdict on their ranges, for messages whole, short, odd, broken or unknown.
 TEST(MessageNumbers, ReadAsTheWholeMessage) {
     DomainLimits limits;
     limits.players = 10;
@@ -253,9 +255,12 @@ TEST(MessageNumbers, ReadAsTheWholeMessage) {
         EXPECT_EQ(numbers->id(), parsed->id()) << wire;
         ASSERT_EQ(numbers->count, parsed->fields.size()) << wire;
         for (size_t i = 0; i < numbers->count; ++i) {
-            EXPECT_EQ(numbers->layout[i], parsed->layout[i]) << wire << " field " << i;
-            EXPECT_EQ(numbers->values[i], parsed->fields[i].number) << wire << " field " << i;
-            EXPECT_EQ(numbers->number(parsed->layout[i]->name), parsed->number(parsed->layout[i]->name)) << wire;
+            const FieldSpec& f = *parsed->layout[i];
+            const bool text = f.notation == Notation::S10 || f.notation == Notation::K2 || f.notation == Notation::T ||
+                              f.notation == Notation::TAB;
+            EXPECT_EQ(numbers->layout[i], &f) << wire << " field " << i;
+            EXPECT_EQ(numbers->values[i], text ? 0 : parsed->fields[i].number) << wire << " field " << i;
+            EXPECT_EQ(numbers->number(f.name), text ? 0 : parsed->number(f.name)) << wire << " field " << i;
         }
         EXPECT_EQ(outOfDomain(*numbers, limits), outOfDomain(*parsed, limits)) << wire;
     };
