@@ -9,9 +9,11 @@
 //     do nothing, with 100 and with 100000 registered players. Target: the
 //     large registry at most 1.25 times the small one.
 //
-// (c) Saturation: player A writes relays to B as fast as the connection takes them, through
-//     sanguo-server and through a trivial epoll relay that passes bytes unread; the ratio of
-//     messages a second. Target: at least 0.7.
+// (c) Saturation: messages a second from player A to player B through sanguo-server and through
+//     a trivial epoll relay of frames, with the same two clients, batch by batch in turn: once
+//     with one message in flight (A sends the next when B has the last), once with at most 32
+//     sent but not yet received (A fills the window in one write whenever B has taken some).
+//     Target: both ratios at least 0.7.
 //
 // Usage: bench_relay [round trips for (a), default 30000] [relays for (b), default 300000]
 // (bench_relay --echo PORT runs the echo server; the benchmark starts it itself.)
@@ -38,7 +40,6 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <thread>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -162,6 +163,13 @@ public:
             decoder_.feed(std::string_view(buffer, static_cast<size_t>(n)));
         }
     }
+    // Waits for at least one message and takes every message complete by then; how many.
+    int receiveSome() {
+        receive();
+        int n = 1;
+        while (decoder_.next()) ++n;
+        return n;
+    }
     std::string expect(const std::string& prefix) {
         std::string m = receive();
         if (m.compare(0, prefix.size(), prefix) != 0) die("expected " + prefix + ", got " + m.substr(0, 40));
@@ -186,7 +194,10 @@ double median(std::vector<double> v) {
 }
 
 constexpr int kBatches = 15;
-constexpr int kSaturationMessages = 100000;
+// Messages per batch of (c), with one and with kWindow in flight.
+constexpr int kWindow = 32;
+constexpr int kOneInFlightBatch = 4000;
+constexpr int kWindowBatch = 30000;
 
 double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
@@ -314,28 +325,44 @@ int runTrivialRelay(quint16 port) {
     }
 }
 
-// Messages a second from a to b when a writes `count` messages as fast as he can and b reads
-// them all.
-double saturation(Peer& a, Peer& b, const std::string& message, int count) {
-    const std::string frame = frameMessage(message);
-    const auto start = Clock::now();
-    std::thread writer([&] {
-        std::string batch;
-        for (int i = 0; i < 256; ++i) batch += frame;
-        for (int sent = 0; sent < count; sent += 256) {
-            for (size_t done = 0; done < batch.size();) {
-                const ssize_t w = ::send(a.fd(), batch.data() + done, batch.size() - done, MSG_NOSIGNAL);
-                if (w <= 0) die("the writer was cut off");
-                done += static_cast<size_t>(w);
+// A sends relays to B keeping at most `window` of them sent and not yet received; each time B
+// has taken some, A fills the window again in one write.
+class WindowRun {
+public:
+    WindowRun(Peer& a, Peer& b, const std::string& message, int window)
+        : a_(a), b_(b), frame_(frameMessage(message)), window_(window) {
+        for (int i = 0; i < window; ++i) burst_ += frame_;
+    }
+    // Messages a second over n messages.
+    double batch(int n) {
+        int sent = 0, received = 0;
+        const auto start = Clock::now();
+        while (received < n) {
+            const int room = std::min(window_ - (sent - received), n - sent);
+            if (room > 0) {
+                sendAll(burst_.data(), static_cast<size_t>(room) * frame_.size());
+                sent += room;
             }
+            received += b_.receiveSome();
         }
-    });
-    const int total = (count + 255) / 256 * 256;
-    for (int i = 0; i < total; ++i) b.receive();
-    const double seconds = secondsSince(start);
-    writer.join();
-    return total / seconds;
-}
+        return n / secondsSince(start);
+    }
+
+private:
+    void sendAll(const char* data, size_t size) {
+        for (size_t done = 0; done < size;) {
+            const ssize_t w = ::send(a_.fd(), data + done, size - done, MSG_NOSIGNAL);
+            if (w <= 0) die("the sender was cut off");
+            done += static_cast<size_t>(w);
+        }
+    }
+
+    Peer& a_;
+    Peer& b_;
+    const std::string frame_;
+    const int window_;
+    std::string burst_;
+};
 
 // ------------------------------------------------------------ in-process server
 
@@ -443,18 +470,20 @@ int main(int argc, char** argv) {
     double echoSeconds = 0, relaySeconds = 0;
     const int trivialPort = freePort();
     const pid_t trivial = spawn({"/proc/self/exe", "--trivial-relay", std::to_string(trivialPort)});
-    std::vector<double> ours, theirs;
+    double oneOurs = 0, oneTheirs = 0, windowOurs = 0, windowTheirs = 0;
     {
         EchoRun echoRun(echoPort);
         RelayRun relayRun(serverPort);
         std::tie(echoSeconds, relaySeconds) = alternate(echoRun, relayRun, roundTrips / kBatches);
-        // (c) A relays to B as fast as both can, through each relay in turn.
+        // (c) the same relay from A to B through each relay in turn.
         Peer ta(trivialPort), tb(trivialPort);
         ::usleep(100000);  // both paired
-        for (int k = 0; k < 5; ++k) {
-            ours.push_back(saturation(relayRun.a(), relayRun.b(), relayRun.aToB(), kSaturationMessages));
-            theirs.push_back(saturation(ta, tb, relayRun.aToB(), kSaturationMessages));
-        }
+        WindowRun oursOne(relayRun.a(), relayRun.b(), relayRun.aToB(), 1);
+        WindowRun theirsOne(ta, tb, relayRun.aToB(), 1);
+        std::tie(oneOurs, oneTheirs) = alternate(oursOne, theirsOne, kOneInFlightBatch);
+        WindowRun oursWindow(relayRun.a(), relayRun.b(), relayRun.aToB(), kWindow);
+        WindowRun theirsWindow(ta, tb, relayRun.aToB(), kWindow);
+        std::tie(windowOurs, windowTheirs) = alternate(oursWindow, theirsWindow, kWindowBatch);
     }
     stop(trivial);
     stop(echo);
@@ -465,10 +494,15 @@ int main(int argc, char** argv) {
     std::printf("    echo server:   %8.2f us\n", echoSeconds * 1e6);
     std::printf("    sanguo-server: %8.2f us\n", relaySeconds * 1e6);
     std::printf("    ratio relay/echo: %.3f (target <= 1.5)\n", relaySeconds / echoSeconds);
-    std::printf("(c) saturation: %d relays written at once from A to B, median of 5\n", kSaturationMessages);
-    std::printf("    trivial epoll relay of frames: %10.0f messages/s\n", median(theirs));
-    std::printf("    sanguo-server:                 %10.0f messages/s\n", median(ours));
-    std::printf("    ratio sanguo/trivial: %.3f (target >= 0.7)\n", median(ours) / median(theirs));
+    std::printf("(c) saturation: relays from A to B, messages a second, median of %d batches\n", kBatches);
+    std::printf("    1 in flight (batches of %d):\n", kOneInFlightBatch);
+    std::printf("      trivial epoll relay of frames: %10.0f messages/s\n", oneTheirs);
+    std::printf("      sanguo-server:                 %10.0f messages/s\n", oneOurs);
+    std::printf("      ratio sanguo/trivial: %.3f (target >= 0.7)\n", oneOurs / oneTheirs);
+    std::printf("    %d in flight (batches of %d):\n", kWindow, kWindowBatch);
+    std::printf("      trivial epoll relay of frames: %10.0f messages/s\n", windowTheirs);
+    std::printf("      sanguo-server:                 %10.0f messages/s\n", windowOurs);
+    std::printf("      ratio sanguo/trivial: %.3f (target >= 0.7)\n", windowOurs / windowTheirs);
 
     // (b)
     const std::vector<GameObject> roster = buildGeneralRoster();

@@ -1,14 +1,20 @@
 #include "platform/tcp_listener.h"
 
+#include <QSocketNotifier>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QTimer>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <limits>
+#include <cerrno>
 #include <chrono>
+#include <functional>
+#include <limits>
 
 #include "protocol/framing.h"
 
@@ -18,15 +24,49 @@ namespace {
 // A connection we closed but whose peer does not take its last bytes is cut
 // off after this long.
 constexpr int kFlushGraceMs = 10000;
+// What one read takes from a connection at most; the rest waits for the next turn of the loop.
+constexpr std::size_t kReadBytes = 64 * 1024;
+// While the frames of one read are handled, a peer's output leaves early once it is this large.
+constexpr std::size_t kEarlyFlushBytes = 64 * 1024;
+
+// Hands every accepted descriptor over as it is, without a QTcpSocket around it.
+class DescriptorServer final : public QTcpServer {
+public:
+    explicit DescriptorServer(QObject* parent) : QTcpServer(parent) {}
+    std::function<void(qintptr)> accepted;
+
+protected:
+    void incomingConnection(qintptr fd) override { accepted(fd); }
+};
 }  // namespace
 
 struct TcpListener::Peer {
-    QTcpSocket* socket = nullptr;
+    std::string name;
+    int fd = -1;
+    QSocketNotifier* reader = nullptr;
+    QSocketNotifier* writer = nullptr;  // made the first time the system takes less than we have
     double budget = 0;  // bytes it may still send now
     std::chrono::steady_clock::time_point filled = std::chrono::steady_clock::now();
     quint64 serial = 0;  // tells a new connection from an old one of the same name
     FrameDecoder decoder;
+    std::string unsent;         // framed messages the system has not taken yet
+    std::size_t unsentFrom = 0;  // of which this many have left meanwhile
+    bool queued = false;        // in toFlush_
     bool closing = false;
+    bool closeWhenSent = false;  // closed after its last bytes
+
+    std::size_t waiting() const { return unsent.size() - unsentFrom; }
+    void closeSocket() {
+        for (QSocketNotifier* n : {reader, writer}) {
+            if (n == nullptr) continue;
+            n->setEnabled(false);
+            n->deleteLater();  // it may be the one whose signal is being handled
+        }
+        reader = writer = nullptr;
+        if (fd >= 0) ::close(fd);
+        fd = -1;
+    }
+    ~Peer() { closeSocket(); }
 };
 
 std::string connectionName(const QHostAddress& address, quint16 port) {
@@ -36,8 +76,10 @@ std::string connectionName(const QHostAddress& address, quint16 port) {
     return text.toStdString() + ":" + std::to_string(port);
 }
 
-TcpListener::TcpListener(QObject* parent) : QObject(parent), server_(new QTcpServer(this)) {
-    connect(server_, &QTcpServer::newConnection, this, &TcpListener::accept);
+TcpListener::TcpListener(QObject* parent) : QObject(parent), readBuffer_(kReadBytes) {
+    auto* server = new DescriptorServer(this);
+    server->accepted = [this](qintptr fd) { accept(fd); };
+    server_ = server;
     connect(server_, &QTcpServer::acceptError, this, [this](QAbstractSocket::SocketError) {
         pauseAccepting(server_->errorString().toStdString());
     });
@@ -74,86 +116,103 @@ QString TcpListener::errorText() const { return server_->errorString(); }
 
 quint16 TcpListener::port() const { return server_->serverPort(); }
 
-void TcpListener::accept() {
+void TcpListener::accept(qintptr descriptor) {
     static quint64 nextSerial = 0;
+    const int fd = static_cast<int>(descriptor);
     rlimit files{};
     const qintptr lastUsable = ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY
                                    ? static_cast<qintptr>(files.rlim_cur) - kSpareDescriptors
                                    : std::numeric_limits<qintptr>::max();
-    while (QTcpSocket* socket = server_->nextPendingConnection()) {
-        // The system hands out the lowest free descriptor: a high one means few are left.
-        if (socket->socketDescriptor() >= lastUsable) {
-            socket->abort();
-            socket->deleteLater();
-            pauseAccepting("only " + std::to_string(kSpareDescriptors) + " file descriptors left");
-            continue;
-        }
-        if (acceptFailing_ && log_ != nullptr) log_->line("accepting connections again");
-        acceptFailing_ = false;
-        const std::string name = connectionName(socket->peerAddress(), socket->peerPort());
-        if (name.size() <= 1 || peers_.count(name) != 0) {
-            // Two live connections may never share a name: the server would
-            // mix them up. Only a peer reaching us on two local addresses
-            // from one port could cause this; the newcomer is turned away.
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
-        socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        auto peer = std::make_unique<Peer>();
-        peer->socket = socket;
-        peer->serial = ++nextSerial;
-        peer->budget = inputBurst();
-        const quint64 serial = peer->serial;
-        peers_.emplace(name, std::move(peer));
+    // The system hands out the lowest free descriptor: a high one means few are left.
+    if (descriptor >= lastUsable) {
+        ::close(fd);
+        pauseAccepting("only " + std::to_string(kSpareDescriptors) + " file descriptors left");
+        return;
+    }
+    if (acceptFailing_ && log_ != nullptr) log_->line("accepting connections again");
+    acceptFailing_ = false;
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    std::string name;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0) {
+        const quint16 port = address.ss_family == AF_INET6
+                                 ? ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port)
+                                 : ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
+        name = connectionName(QHostAddress(reinterpret_cast<const sockaddr*>(&address)), port);
+    }
+    if (name.size() <= 1 || peers_.count(name) != 0) {
+        // Two live connections may never share a name: the server would
+        // mix them up. Only a peer reaching us on two local addresses
+        // from one port could cause this; the newcomer is turned away.
+        ::close(fd);
+        return;
+    }
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    auto owned = std::make_unique<Peer>();
+    Peer& peer = *owned;
+    peer.name = name;
+    peer.fd = fd;
+    peer.serial = ++nextSerial;
+    peer.budget = inputBurst();
+    peer.reader = new QSocketNotifier(static_cast<qintptr>(fd), QSocketNotifier::Read, this);
+    peers_.emplace(name, std::move(owned));
+    connect(peer.reader, &QSocketNotifier::activated, this, [this, p = &peer] { readFrom(*p); });
 
-        connect(socket, &QTcpSocket::readyRead, this, [this, name, serial] {
-            readFrom(name, serial);
-        });
-        // Reported from the event loop, never from inside another handler.
-        connect(socket, &QTcpSocket::disconnected, this,
-                [this, name, serial] { finish(name, serial); }, Qt::QueuedConnection);
-
-        if (events_ != nullptr) {
-            events_->onClientConnected(name);
-        }
+    if (events_ != nullptr) {
+        events_->onClientConnected(name);
     }
 }
 
-void TcpListener::readFrom(const std::string& name, quint64 serial) {
-    auto it = peers_.find(name);
-    if (it == peers_.end() || it->second->serial != serial) {
-        return;
-    }
-    Peer& peer = *it->second;
-    const QByteArray data = peer.socket->readAll();
+void TcpListener::readFrom(Peer& peer) {
     if (peer.closing) {
         return;  // a closed connection says nothing more
     }
-    const bool ok = peer.decoder.feed(std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
+    const ssize_t got = ::recv(peer.fd, readBuffer_.data(), readBuffer_.size(), MSG_DONTWAIT);
+    if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+        // The peer hung up (its last messages still go out) or the connection broke.
+        shut(peer, got == 0);
+        return;
+    }
+    if (got < 0) {
+        return;
+    }
+    const bool ok = peer.decoder.feed(std::string_view(readBuffer_.data(), static_cast<std::size_t>(got)));
     const auto now = std::chrono::steady_clock::now();
     peer.budget = std::min(inputBurst(), peer.budget + inputRate_ * std::chrono::duration<double>(now - peer.filled).count());
     peer.filled = now;
+    // What the messages of this read send leaves once they are all handled.
+    const bool outer = !inRead_;
+    inRead_ = true;
     while (!peer.closing) {
-        auto message = peer.decoder.next();
+        auto message = peer.decoder.nextView();
         if (!message) {
             break;
         }
         peer.budget -= static_cast<double>(message->size()) + kMessageCost;
         if (peer.budget < 0) {
             if (log_ != nullptr) {
-                log_->line("connection cut: " + name + " sends more than " +
+                log_->line("connection cut: " + peer.name + " sends more than " +
                            std::to_string(static_cast<long long>(inputRate_ / 1024)) + " KiB a second");
             }
-            shut(name, peer, false);
-            return;
+            shut(peer, false);
+            break;
         }
         if (events_ != nullptr) {
-            events_->onMessage(name, *message);
+            events_->onMessage(peer.name, *message);
         }
     }
     if (!ok && !peer.closing) {
-        shut(name, peer, false);
+        shut(peer, false);
+    }
+    if (outer) {
+        inRead_ = false;
+        // flush() may shut a peer but never removes one, so the list stays as it is meanwhile.
+        for (std::size_t i = 0; i < toFlush_.size(); ++i) {
+            toFlush_[i]->queued = false;
+            flush(*toFlush_[i]);
+        }
+        toFlush_.clear();
     }
 }
 
@@ -163,35 +222,103 @@ void TcpListener::send(const std::string& connection, const std::string& message
         return;  // the game ignores sends that fail
     }
     Peer& peer = *it->second;
-    const std::string frame = frameMessage(message);
-    peer.socket->write(frame.data(), static_cast<qint64>(frame.size()));
-    if (peer.socket->bytesToWrite() > kMaxUnsentBytes) {
-        shut(connection, peer, false);
+    const auto n = static_cast<std::uint32_t>(message.size());
+    const char header[kFrameHeaderBytes] = {static_cast<char>(n >> 24), static_cast<char>(n >> 16),
+                                            static_cast<char>(n >> 8), static_cast<char>(n)};
+    peer.unsent.append(header, kFrameHeaderBytes);
+    peer.unsent.append(message);
+    if (peer.waiting() > kMaxUnsentBytes) {
+        shut(peer, false);
+        return;
     }
+    if (peer.writer != nullptr && peer.writer->isEnabled()) {
+        return;  // the system is full: this waits for its room like the rest
+    }
+    if (!inRead_ || peer.waiting() >= kEarlyFlushBytes) {
+        flush(peer);
+    } else if (!peer.queued) {
+        peer.queued = true;
+        toFlush_.push_back(&peer);
+    }
+}
+
+void TcpListener::flush(Peer& peer) {
+    if (peer.fd < 0) return;
+    while (peer.waiting() > 0) {
+        const ssize_t w = ::send(peer.fd, peer.unsent.data() + peer.unsentFrom, peer.waiting(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (w > 0) {
+            peer.unsentFrom += static_cast<std::size_t>(w);
+            continue;
+        }
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            // The rest leaves when the system has room again.
+            if (peer.writer == nullptr) {
+                peer.writer = new QSocketNotifier(static_cast<qintptr>(peer.fd), QSocketNotifier::Write, this);
+                connect(peer.writer, &QSocketNotifier::activated, this, [this, p = &peer] { flush(*p); });
+            }
+            peer.writer->setEnabled(true);
+            if (peer.unsentFrom > 0 && peer.unsentFrom * 2 > peer.unsent.size()) {
+                peer.unsent.erase(0, peer.unsentFrom);
+                peer.unsentFrom = 0;
+            }
+            return;
+        }
+        // The connection broke: what was waiting is lost with it.
+        peer.unsent.clear();
+        peer.unsentFrom = 0;
+        if (peer.closing) {
+            drop(peer.serial);
+        } else {
+            shut(peer, false);
+        }
+        return;
+    }
+    peer.unsent.clear();
+    peer.unsentFrom = 0;
+    if (peer.writer != nullptr) peer.writer->setEnabled(false);
+    if (peer.closeWhenSent) drop(peer.serial);
 }
 
 void TcpListener::close(const std::string& connection) {
     auto it = peers_.find(connection);
     if (it != peers_.end() && !it->second->closing) {
-        shut(connection, *it->second, true);
+        shut(*it->second, true);
     }
 }
 
 // Ends a connection: after its last messages (flushFirst) or at once. The
 // server hears of it from the event loop like any other closed connection.
-void TcpListener::shut(const std::string& name, Peer& peer, bool flushFirst) {
+void TcpListener::shut(Peer& peer, bool flushFirst) {
     peer.closing = true;
-    QTcpSocket* socket = peer.socket;
-    if (flushFirst) {
-        socket->disconnectFromHost();
-        if (socket->state() != QAbstractSocket::UnconnectedState) {
-            QTimer::singleShot(kFlushGraceMs, socket, [socket] { socket->abort(); });
-        }
+    if (peer.reader != nullptr) peer.reader->setEnabled(false);
+    if (flushFirst && peer.waiting() > 0 && peer.fd >= 0) {
+        peer.closeWhenSent = true;
+        if (!peer.queued) flush(peer);  // a queued peer is flushed when its read is done
+        if (peer.fd >= 0) QTimer::singleShot(kFlushGraceMs, this, [this, serial = peer.serial] { drop(serial); });
     } else {
-        socket->abort();
+        peer.unsent.clear();
+        peer.unsentFrom = 0;
+        peer.closeSocket();
     }
-    const quint64 serial = peer.serial;
-    QMetaObject::invokeMethod(this, [this, name, serial] { finish(name, serial); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this, name = peer.name, serial = peer.serial] { finish(name, serial); },
+                              Qt::QueuedConnection);
+}
+
+void TcpListener::drop(quint64 serial) {
+    if (auto it = lingering_.find(serial); it != lingering_.end()) {
+        lingering_.erase(it);  // closes it
+        return;
+    }
+    // Not reported gone yet: it closes now, and is forgotten when its report comes.
+    for (auto& [name, peer] : peers_) {
+        if (peer->serial == serial) {
+            peer->unsent.clear();
+            peer->unsentFrom = 0;
+            peer->closeSocket();
+            return;
+        }
+    }
 }
 
 void TcpListener::finish(const std::string& name, quint64 serial) {
@@ -199,13 +326,16 @@ void TcpListener::finish(const std::string& name, quint64 serial) {
     if (it == peers_.end() || it->second->serial != serial) {
         return;  // already reported
     }
-    QTcpSocket* socket = it->second->socket;
+    std::unique_ptr<Peer> peer = std::move(it->second);
     peers_.erase(it);
-    if (socket->state() == QAbstractSocket::UnconnectedState) {
-        socket->deleteLater();
-    } else {
+    if (peer->queued) {
+        std::erase(toFlush_, peer.get());
+        peer->queued = false;
+        flush(*peer);
+    }
+    if (peer->fd >= 0 && peer->waiting() > 0) {
         // Still sending its last bytes: it goes once they are out (or cut off).
-        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+        lingering_.emplace(serial, std::move(peer));
     }
     if (events_ != nullptr) {
         events_->onClientDisconnected(name);

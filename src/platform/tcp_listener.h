@@ -1,7 +1,10 @@
 #pragma once
 // The battlefield's TCP side over Qt: listens on every address, frames every
 // message, names each connection "ip:port" and reports what happens on the
-// connections to the server, one event at a time on Qt's event loop.
+// connections to the server, one event at a time on Qt's event loop. The
+// connections themselves are plain non-blocking sockets watched by Qt's event
+// loop: a relay costs one read and one write, the frames of one read are
+// handled together, and what they send to one peer leaves in one write.
 
 #include <QObject>
 #include <QHostAddress>
@@ -12,11 +15,11 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "ports/connections.h"
 
 class QTcpServer;
-class QTcpSocket;
 
 namespace sanguo {
 
@@ -91,11 +94,15 @@ public:
 private:
     struct Peer;
 
-    void accept();
+    void accept(qintptr fd);
     void pauseAccepting(const std::string& why);
-    void readFrom(const std::string& name, quint64 serial);
-    void shut(const std::string& name, Peer& peer, bool flushFirst);
+    void readFrom(Peer& peer);
+    // Hands the system what the peer has waiting, as far as it takes it now.
+    void flush(Peer& peer);
+    void shut(Peer& peer, bool flushFirst);
     void finish(const std::string& name, quint64 serial);
+    // Closes a peer that was still sending its last bytes.
+    void drop(quint64 serial);
 
     QTcpServer* server_;
     ConnectionEvents* events_ = nullptr;
@@ -103,6 +110,12 @@ private:
     double inputRate_ = kDefaultInputBytesPerSecond;
     bool acceptFailing_ = false;
     std::unordered_map<std::string, std::unique_ptr<Peer>> peers_;
+    // Peers already reported gone that still send their last bytes, by serial.
+    std::unordered_map<quint64, std::unique_ptr<Peer>> lingering_;
+    // While the frames of one read are handled, what they send waits here and leaves after them.
+    bool inRead_ = false;
+    std::vector<Peer*> toFlush_;
+    std::vector<char> readBuffer_;
 };
 
 }  // namespace sanguo

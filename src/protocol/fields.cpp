@@ -21,20 +21,20 @@ std::string padText(std::string_view utf8, int width) {
 }
 
 std::int32_t readNumber(std::string_view text) {
-    size_t i = 0;
-    auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; };
-    while (i < text.size() && isSpace(text[i])) ++i;
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    // ' ', or one of '\t' '\n' '\v' '\f' '\r' (9 to 13)
+    while (p != end && (*p == ' ' || (*p >= '\t' && *p <= '\r'))) ++p;
     bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) {
-        negative = text[i] == '-';
-        ++i;
+    if (p != end && (*p == '+' || *p == '-')) {
+        negative = *p == '-';
+        ++p;
     }
     // Digits before an optional decimal point; the fraction only truncates away.
     std::int64_t value = 0;
     constexpr std::int64_t limit = std::int64_t{std::numeric_limits<std::int32_t>::max()} + 1;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-        if (value < limit) value = value * 10 + (text[i] - '0');
-        ++i;
+    for (; p != end && *p >= '0' && *p <= '9'; ++p) {
+        if (value < limit) value = value * 10 + (*p - '0');
     }
     if (negative) value = -value;
     if (value > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();

@@ -29,6 +29,7 @@ bool FrameDecoder::feed(std::string_view bytes) {
     if (violated_) {
         return false;
     }
+    compact();
     buffer_.append(bytes);
     checkHeader();
     return !violated_;
@@ -53,14 +54,24 @@ void FrameDecoder::checkHeader() {
 }
 
 std::optional<std::string> FrameDecoder::next() {
+    auto message = nextView();
+    if (!message) return std::nullopt;
+    return std::string(*message);
+}
+
+std::optional<std::string_view> FrameDecoder::nextView() {
+    compact();
     if (readPos_ >= checkedUpTo_) {
         return std::nullopt;  // no complete frame
     }
     const std::uint32_t length =
         readLength(std::string_view(buffer_).substr(readPos_, kFrameHeaderBytes));
-    std::string message = buffer_.substr(readPos_ + kFrameHeaderBytes, length);
+    const std::string_view message = std::string_view(buffer_).substr(readPos_ + kFrameHeaderBytes, length);
     readPos_ += kFrameHeaderBytes + length;
-    // Drop what has been handed out once it is the larger part of the buffer.
+    return message;
+}
+
+void FrameDecoder::compact() {
     if (readPos_ == buffer_.size()) {
         buffer_.clear();
         checkedUpTo_ = 0;
@@ -70,7 +81,6 @@ std::optional<std::string> FrameDecoder::next() {
         checkedUpTo_ -= readPos_;
         readPos_ = 0;
     }
-    return message;
 }
 
 }  // namespace sanguo

@@ -29,6 +29,8 @@ public:
     // The next complete message, oldest first; empty when none is complete.
     // Messages completed before a violation are still handed out.
     std::optional<std::string> next();
+    // The same without a copy: the view lasts until the next call of feed, next or nextView.
+    std::optional<std::string_view> nextView();
 
     bool violated() const { return violated_; }
     // True while part of a frame waits for the rest.
@@ -36,6 +38,8 @@ public:
 
 private:
     void checkHeader();
+    // Drops what has been handed out once it is the larger part of the buffer.
+    void compact();
 
     std::string buffer_;
     std::size_t readPos_ = 0;  // start of the first unread frame

@@ -1,7 +1,9 @@
 #include "protocol/messages.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <memory>
 
 #include "protocol/fields.h"
 #include "protocol/gbk.h"
@@ -163,18 +165,21 @@ FieldValue readField(Notation n, std::string_view bytes) {
     return v;
 }
 
-// Splits `body` (the message after its code, variant bytes included at their offset) by the
-// fields of `spec`.
-ParsedMessage splitBody(const MessageSpec& spec, std::string_view body) {
-    ParsedMessage out;
-    out.spec = &spec;
+// Walks the fields of `spec` over `body` (the message after its code, variant bytes included at
+// their offset) and hands each field with its bytes to `take`, in table order.
+template <class Take>
+void walkFields(const MessageSpec& spec, std::string_view body, Take&& take) {
     // The variant bytes are not a field: cut them out of the body first.
     std::string withoutVariant;
     if (!spec.variant.empty() && !spec.wholeVariant) {
         size_t at = static_cast<size_t>(spec.variantOffset);
-        withoutVariant.assign(body.substr(0, std::min(at, body.size())));
-        if (body.size() > at + spec.variant.size()) withoutVariant.append(body.substr(at + spec.variant.size()));
-        body = withoutVariant;
+        if (at == 0) {
+            body = body.size() > spec.variant.size() ? body.substr(spec.variant.size()) : std::string_view{};
+        } else {
+            withoutVariant.assign(body.substr(0, std::min(at, body.size())));
+            if (body.size() > at + spec.variant.size()) withoutVariant.append(body.substr(at + spec.variant.size()));
+            body = withoutVariant;
+        }
     } else if (spec.wholeVariant) {
         body = {};
     }
@@ -197,8 +202,7 @@ ParsedMessage splitBody(const MessageSpec& spec, std::string_view body) {
                 bool tabFollows = i + 1 < spec.fields.size() && spec.fields[i + 1].notation == N::TAB;
                 stop = std::min(openFieldEnd(body, pos, tabFollows), end);
             }
-            out.fields.push_back(readField(f.notation, body.substr(pos, stop - pos)));
-            out.layout.push_back(&f);
+            take(f, body.substr(pos, stop - pos));
             pos = stop;
         }
     };
@@ -208,33 +212,121 @@ ParsedMessage splitBody(const MessageSpec& spec, std::string_view body) {
         size_t width = static_cast<size_t>(notationWidth(f.notation));
         size_t start = body.size() > width ? body.size() - width : 0;
         walk(0, spec.fields.size());
-        out.fields.push_back(readField(f.notation, body.substr(start)));
-        out.layout.push_back(&f);
-        return out;
+        take(f, body.substr(start));
+        return;
     }
     size_t fixedEnd = spec.repeatFrom < 0 ? spec.fields.size() : static_cast<size_t>(spec.repeatFrom);
     walk(0, fixedEnd);
     if (spec.repeatFrom >= 0)
         while (pos < end) walk(fixedEnd, spec.fields.size());
+}
+
+ParsedMessage splitBody(const MessageSpec& spec, std::string_view body) {
+    ParsedMessage out;
+    out.spec = &spec;
+    out.fields.reserve(spec.fields.size());
+    out.layout.reserve(spec.fields.size());
+    walkFields(spec, body, [&](const FieldSpec& f, std::string_view bytes) {
+        out.fields.push_back(readField(f.notation, bytes));
+        out.layout.push_back(&f);
+    });
     return out;
 }
 
-// Finds the message of `direction` with this code whose variant matches `rest`.
-const MessageSpec* identify(Direction direction, std::string_view code, std::string_view rest) {
-    const MessageSpec* plain = nullptr;
-    const MessageSpec* prefixed = nullptr;
-    for (const MessageSpec& s : kTable) {
-        if (s.direction != direction || s.code != code) continue;
-        if (s.variant.empty()) {
-            plain = &s;
-        } else if (s.wholeVariant) {
-            if (rest == s.variant) return &s;
-        } else if (rest.size() >= s.variantOffset + s.variant.size() &&
-                   rest.substr(s.variantOffset, s.variant.size()) == s.variant) {
-            prefixed = &s;
+bool isNumber(Notation n) { return n != N::S10 && n != N::K2 && n != N::T && n != N::TAB; }
+
+// The numbers of `body` read by the fields of `spec`; empty when they do not fit.
+std::optional<MessageNumbers> numbersOfBody(const MessageSpec& spec, std::string_view body) {
+    MessageNumbers out;
+    out.spec = &spec;
+    bool fits = spec.repeatFrom < 0;
+    walkFields(spec, body, [&](const FieldSpec& f, std::string_view bytes) {
+        if (out.count == MessageNumbers::kMaxFields) {
+            fits = false;
+            return;
         }
+        out.layout[out.count] = &f;
+        out.values[out.count] = isNumber(f.notation) ? readNumber(bytes) : 0;
+        ++out.count;
+    });
+    if (!fits) return std::nullopt;
+    return out;
+}
+
+// Variants are a few bytes: compared in place.
+bool sameBytes(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
+// The messages of one direction and one code. Most variants start with two decimal digits at
+// one offset (relay sub-codes, "21" .. "04"): they are found by those two bytes at once.
+struct CodeBucket {
+    const MessageSpec* plain = nullptr;  // the last without a variant
+    int keyOffset = -1;                   // where the two digits of the keyed variants stand
+    std::array<const MessageSpec*, 100> keyed{};
+    std::vector<const MessageSpec*> others;  // the other variants
+};
+
+int digitPair(std::string_view bytes, size_t at) {
+    if (bytes.size() < at + 2) return -1;
+    const char a = bytes[at], b = bytes[at + 1];
+    if (a < '0' || a > '9' || b < '0' || b > '9') return -1;
+    return (a - '0') * 10 + (b - '0');
+}
+
+// Every code of the table is two decimal digits; anything else is no code of the game.
+const CodeBucket* withCode(Direction direction, std::string_view code) {
+    static const auto index = [] {
+        std::array<std::unique_ptr<CodeBucket>, 300> a;
+        for (const MessageSpec& s : kTable) {
+            auto& bucket = a[static_cast<size_t>(s.direction) * 100 + static_cast<size_t>(digitPair(s.code, 0))];
+            if (!bucket) bucket = std::make_unique<CodeBucket>();
+            if (s.variant.empty()) {
+                bucket->plain = &s;
+                continue;
+            }
+            const int offset = s.wholeVariant ? 0 : s.variantOffset;
+            const int key = digitPair(s.variant, 0);
+            if (bucket->keyOffset < 0 && key >= 0) bucket->keyOffset = offset;
+            if (key >= 0 && offset == bucket->keyOffset && !bucket->keyed[static_cast<size_t>(key)]) {
+                bucket->keyed[static_cast<size_t>(key)] = &s;
+            } else {
+                bucket->others.push_back(&s);
+            }
+        }
+        return a;
+    }();
+    const int n = digitPair(code, 0);
+    if (n < 0) return nullptr;
+    return index[static_cast<size_t>(direction) * 100 + static_cast<size_t>(n)].get();
+}
+
+// Finds the message of `direction` with this code whose variant matches `rest`: the one whose
+// whole variant is `rest`, else the last in the table whose variant starts `rest` at its offset,
+// else the last without a variant.
+const MessageSpec* identify(Direction direction, std::string_view code, std::string_view rest) {
+    const CodeBucket* bucket = withCode(direction, code);
+    if (!bucket) return nullptr;
+    const MessageSpec* prefixed = nullptr;
+    auto matches = [&](const MessageSpec* s) {
+        if (s->wholeVariant) return sameBytes(rest, s->variant);
+        if (rest.size() >= s->variantOffset + s->variant.size() &&
+            sameBytes(rest.substr(s->variantOffset, s->variant.size()), s->variant)) {
+            prefixed = std::max(prefixed, s);  // the table is in order
+        }
+        return false;
+    };
+    if (bucket->keyOffset >= 0) {
+        const int key = digitPair(rest, static_cast<size_t>(bucket->keyOffset));
+        if (key >= 0 && bucket->keyed[static_cast<size_t>(key)] && matches(bucket->keyed[static_cast<size_t>(key)]))
+            return bucket->keyed[static_cast<size_t>(key)];
     }
-    return prefixed ? prefixed : plain;
+    for (const MessageSpec* s : bucket->others)
+        if (matches(s)) return s;
+    return prefixed ? prefixed : bucket->plain;
 }
 
 }  // namespace
@@ -287,12 +379,16 @@ size_t ParsedMessage::items() const {
     return n;
 }
 
-std::optional<Field> outOfDomain(const ParsedMessage& m, const DomainLimits& limits) {
-    std::int64_t kind = m.number(Field::tableKind);
-    for (size_t i = 0; i < m.layout.size(); ++i) {
-        const std::int64_t v = m.fields[i].number;
+namespace {
+
+// The first field whose number lies outside its domain; `numberAt(i)` is the number of field i.
+template <class NumberAt>
+std::optional<Field> firstOutOfDomain(std::span<const FieldSpec* const> layout, NumberAt numberAt,
+                                      std::int64_t kind, const DomainLimits& limits) {
+    for (size_t i = 0; i < layout.size(); ++i) {
+        const std::int64_t v = numberAt(i);
         bool ok = true;
-        switch (m.layout[i]->domain) {
+        switch (layout[i]->domain) {
             case Dm::Free: break;
             case Dm::Player: ok = v >= 1 && v <= limits.players; break;
             case Dm::PlayerOrNone: ok = v >= 0 && v <= limits.players; break;
@@ -304,9 +400,27 @@ std::optional<Field> outOfDomain(const ParsedMessage& m, const DomainLimits& lim
             case Dm::Mode: ok = v >= 0 && v <= 3; break;
             case Dm::Taunt: ok = v >= 0 && v <= 9; break;
         }
-        if (!ok) return m.layout[i]->name;
+        if (!ok) return layout[i]->name;
     }
     return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Field> outOfDomain(const ParsedMessage& m, const DomainLimits& limits) {
+    return firstOutOfDomain(m.layout, [&m](size_t i) { return m.fields[i].number; }, m.number(Field::tableKind),
+                            limits);
+}
+
+std::optional<Field> outOfDomain(const MessageNumbers& m, const DomainLimits& limits) {
+    return firstOutOfDomain(std::span<const FieldSpec* const>(m.layout.data(), m.count),
+                            [&m](size_t i) { return m.values[i]; }, m.number(Field::tableKind), limits);
+}
+
+std::int64_t MessageNumbers::number(Field f) const {
+    for (size_t i = 0; i < count; ++i)
+        if (layout[i]->name == f) return values[i];
+    return 0;
 }
 
 std::string_view fieldName(Field f) {
@@ -339,11 +453,16 @@ std::string buildRecordReply(int sender, std::string_view requesterField, std::s
 
 std::string forwardRelay(std::string_view senderField, std::string_view payload) {
     std::string out;
+    forwardRelay(out, senderField, payload);
+    return out;
+}
+
+void forwardRelay(std::string& out, std::string_view senderField, std::string_view payload) {
+    out.clear();
     out.reserve(2 + senderField.size() + payload.size());
     out += "19";
     out += senderField;
     out += payload;
-    return out;
 }
 
 ServerSplit splitAtServer(std::string_view message) {
@@ -387,6 +506,20 @@ std::optional<ParsedMessage> parseRelay(std::string_view payload) {
     const MessageSpec* spec = identify(D::Relay, "19", payload);
     if (!spec) return std::nullopt;
     return splitBody(*spec, payload);
+}
+
+std::optional<MessageNumbers> readNumbersToServer(std::string_view message) {
+    ServerSplit s = splitAtServer(message);
+    if (s.code.size() < 2) return std::nullopt;
+    const MessageSpec* spec = identify(D::ToServer, s.code, s.R);
+    if (!spec) return std::nullopt;
+    return numbersOfBody(*spec, s.R);
+}
+
+std::optional<MessageNumbers> readRelayNumbers(std::string_view payload) {
+    const MessageSpec* spec = identify(D::Relay, "19", payload);
+    if (!spec) return std::nullopt;
+    return numbersOfBody(*spec, payload);
 }
 
 }  // namespace sanguo

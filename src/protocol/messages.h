@@ -18,6 +18,7 @@
 // are never an error: each such byte reads as "?" (see fromGbkLossy), so a
 // broken message yields a harmless text instead of a crash or a lost message.
 
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -159,6 +160,8 @@ std::string buildRecordReply(int sender, std::string_view requesterField, std::s
 // What the server passes on to the addressee: "19" + the sender's six bytes as received + sub-code +
 // data, all GBK bytes passed through untouched.
 std::string forwardRelay(std::string_view senderField, std::string_view payload);
+// The same written over `out`, whose room serves again.
+void forwardRelay(std::string& out, std::string_view senderField, std::string_view payload);
 
 struct ParsedMessage {
     const MessageSpec* spec = nullptr;
@@ -176,6 +179,22 @@ private:
     const FieldValue* find(Field f, size_t item) const;
 };
 
+// A message read for its numbers alone: what the server needs of a relay it passes on. Every
+// numeric field (N1 to N8, I) reads as in ParsedMessage (the same bytes, the same reader); a text
+// field reads 0, unread. Nothing is converted, kept or allocated. Every message to the server
+// and every relayed sub-message fits.
+struct MessageNumbers {
+    static constexpr size_t kMaxFields = 8;
+    const MessageSpec* spec = nullptr;
+    size_t count = 0;
+    // The first `count` are set: the table's field behind each value, and the value.
+    std::array<const FieldSpec*, kMaxFields> layout;
+    std::array<std::int64_t, kMaxFields> values;
+    MessageId id() const { return spec->id; }
+    // A field by name; an absent field reads 0.
+    std::int64_t number(Field f) const;
+};
+
 // The sizes the domains are measured against. The client does not know the registry's size
 // and takes the most entries a registry can hold.
 struct DomainLimits {
@@ -189,6 +208,7 @@ struct DomainLimits {
 // The first field of the message whose number lies outside its domain, or nothing when every
 // number is in range.
 std::optional<Field> outOfDomain(const ParsedMessage& m, const DomainLimits& limits);
+std::optional<Field> outOfDomain(const MessageNumbers& m, const DomainLimits& limits);
 std::string_view fieldName(Field f);
 
 // The server's split of a message: code = bytes 1-2; R = the rest; A = bytes 1-6 of R,
@@ -211,5 +231,8 @@ std::optional<ParsedMessage> parseToServer(std::string_view message);
 std::optional<ParsedMessage> parseToClient(std::string_view message);
 // A relay sub-message from its payload (sub-code + data, as after the sender's six bytes).
 std::optional<ParsedMessage> parseRelay(std::string_view payload);
+// The same two, numbers only (see MessageNumbers).
+std::optional<MessageNumbers> readNumbersToServer(std::string_view message);
+std::optional<MessageNumbers> readRelayNumbers(std::string_view payload);
 
 }  // namespace sanguo

@@ -47,7 +47,7 @@ const std::vector<BattlefieldServer::Route>& BattlefieldServer::routes() {
         {MessageId::Timeout, &S::fromOwnNumber, &S::handleTimeout},
         {MessageId::Challenge, &S::fromAnyone, &S::handleChallenge},
         {MessageId::Acceptance, &S::fromAnyone, &S::handleAcceptance},
-        {MessageId::RelayEnvelope, &S::fromRelaySender, &S::relayBattleMessage},
+        {MessageId::RelayEnvelope, &S::fromRelaySender, &S::relayBattleMessage, false},
         {MessageId::Recruit, &S::fromPlayer, &S::handleRecruit},
         {MessageId::SetPassword, &S::fromOwnNumber, &S::handleSetPassword},
         {MessageId::EngagementReport, &S::fromOwnerOrLoserOfGeneral, &S::handleEngagementReport},
@@ -134,12 +134,16 @@ void BattlefieldServer::release(const std::string& connection) {
 }
 
 void BattlefieldServer::handleMessage(const std::string& connection, std::string_view message) {
-    std::optional<ParsedMessage> parsed = parseToServer(message);
-    if (!parsed) return;  // a code or variant outside the game's list gets no reply
-    const Route* route = routeOf(parsed->id());
+    const std::optional<MessageNumbers> numbers = readNumbersToServer(message);
+    if (!numbers) return;  // a code or variant outside the game's list gets no reply
+    const Route* route = routeOf(numbers->id());
     if (!route) return;
-    Incoming in{connection, splitAtServer(message), *parsed, state_.index.byConnection(connection), std::nullopt};
-    if (parsed->id() == MessageId::RelayEnvelope) in.relayed = parseRelay(in.split.P);
+    std::optional<ParsedMessage> parsed;
+    if (route->readsTexts) parsed = parseToServer(message);
+    Incoming in{connection,    splitAtServer(message), *numbers, parsed ? &*parsed : nullptr,
+                state_.index.byConnection(connection), std::nullopt};
+    // A relay's sub-message is read for its numbers too: the server passes its texts on unread.
+    if (numbers->id() == MessageId::RelayEnvelope) in.relayed = readRelayNumbers(in.split.P);
     if (admit(in, *route)) (this->*route->handle)(in);
 #ifndef NDEBUG
     std::string broken = checkInvariants();

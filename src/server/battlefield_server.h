@@ -106,19 +106,26 @@ private:
     struct Incoming {
         const std::string& connection;
         ServerSplit split;
-        const ParsedMessage& message;
+        const MessageNumbers& message;  // its numbers
+        const ParsedMessage* parsed;    // with its texts, for a message whose route reads them
         int sender;  // the sender's registry entry, 0 for none
-        std::optional<ParsedMessage> relayed;  // for "19": the sub-message, when the game knows its sub-code
+        std::optional<MessageNumbers> relayed;  // for "19": the sub-message, when the game knows its sub-code
+        const std::string& text(Field f) const {
+            static const std::string none;
+            return parsed ? parsed->text(f) : none;
+        }
     };
 
     using Gate = bool (BattlefieldServer::*)(const Incoming&) const;
     using Handler = void (BattlefieldServer::*)(const Incoming&);
     // A message (or a relayed sub-message), who may send it (to whom), and what the server does
-    // with it (for a sub-message: what it books after forwarding it).
+    // with it (for a sub-message: what it books after forwarding it). A message whose handler
+    // reads none of its texts is read for its numbers alone: its texts are never converted.
     struct Route {
         MessageId id;
         Gate gate;
         Handler handle;
+        bool readsTexts = true;
     };
     static const std::vector<Route>& routes();
     static const std::vector<Route>& relayRoutes();
@@ -243,6 +250,8 @@ private:
     // Each asker counts his requests not yet answered (up to kMaxOpenRecordRequests).
     std::unordered_map<int, std::unordered_map<int, int>> recordAskers_;
     static constexpr int kMaxOpenRecordRequests = 16;
+    // The relay last passed on; its room serves the next.
+    std::string forwarded_;
 };
 
 }  // namespace sanguo

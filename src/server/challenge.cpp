@@ -23,7 +23,7 @@ void BattlefieldServer::handlePlayerListRequest(const Incoming& in) {
 void BattlefieldServer::handleChallengeRefusal(const Incoming& in) {
     state_.playerRegistry.entry(in.sender).mode = 0;
     pendingChallenges_.erase(in.sender);
-    EntryNumbers named = state_.index.byExactNickname(state_.playerRegistry, in.message.text(Field::challenger));
+    EntryNumbers named = state_.index.byExactNickname(state_.playerRegistry, in.text(Field::challenger));
     if (!named.empty())
         sendTo(named.front(), buildMessage(MessageId::Info, {"对方拒绝了你的挑战。"}));
 }
@@ -32,7 +32,7 @@ void BattlefieldServer::handleChallengeRefusal(const Incoming& in) {
 // first position where both the sender and the named player are found, so it is the last entry
 // with that nickname up to that position; 0 for nobody.
 int BattlefieldServer::namedPlayer(const Incoming& in) const {
-    EntryNumbers named = state_.index.byExactNickname(state_.playerRegistry, in.message.text(Field::nickname));
+    EntryNumbers named = state_.index.byExactNickname(state_.playerRegistry, in.text(Field::nickname));
     if (named.empty() || in.sender == 0) return 0;
     auto stop = std::max(in.sender, named.front());
     return *std::prev(std::upper_bound(named.begin(), named.end(), stop));
@@ -104,7 +104,7 @@ void BattlefieldServer::handleModeReport(const Incoming& in) {
 
 // "21" + "02": a general's state, gold and score after an engagement.
 void BattlefieldServer::handleEngagementReport(const Incoming& in) {
-    const ParsedMessage& m = in.message;
+    const MessageNumbers& m = in.message;
     RegistryEntry& player = state_.playerRegistry.entry(in.sender);
     GameObject& g = state_.general(static_cast<int>(m.number(Field::general)));
     // a general lost in the engagement is no longer the sender's to report on

@@ -53,7 +53,7 @@ void BattlefieldServer::refuseLogin(const std::string& connection, std::string_v
 
 // "01": title, version, one new game per computer, capacity; then a fresh entry and its number.
 void BattlefieldServer::handleLogin(const Incoming& in) {
-    const ParsedMessage& m = in.message;
+    const ParsedMessage& m = *in.parsed;  // its route reads texts
     const std::string& kind = m.text(Field::kind);
     const std::string diskId = boundedDiskId(m.text(Field::diskId));
     const std::string title(kGameTitle), version(kGameVersion);
@@ -84,7 +84,7 @@ void BattlefieldServer::handleLogin(const Incoming& in) {
 
 // "15": the nickname, unless taken; then the first general.
 void BattlefieldServer::handleRegistration(const Incoming& in) {
-    const std::string& name = in.message.text(Field::nickname);
+    const std::string& name = in.text(Field::nickname);
     bool taken = state_.index.anySameNickname(state_.playerRegistry, fieldS10(name));
     if (in.sender == 0) return send(in.connection, buildMessage(MessageId::Error, {"出错！"}));
     // A name with a control byte (a TAB or a line break) would forge entries in other players'
@@ -110,7 +110,7 @@ void BattlefieldServer::handleRegistration(const Incoming& in) {
 // "22": the returning player's old record moves, with its generals, to the number of his new
 // connection.
 void BattlefieldServer::handleContinuedLogin(const Incoming& in) {
-    const ParsedMessage& m = in.message;
+    const ParsedMessage& m = *in.parsed;  // its route reads texts
     const std::string& nicknameField = m.text(Field::nickname);
     int e = in.sender;
     const int i = state_.index.firstOfflineSameNickname(state_.playerRegistry, fieldS10(nicknameField));
@@ -193,7 +193,7 @@ void BattlefieldServer::finishContinuedLogin(const std::string& connection, int 
 // the password goes to the record when it is done, even when the player has left meanwhile.
 void BattlefieldServer::handleSetPassword(const Incoming& in) {
     const int n = in.sender;
-    const std::string& password = in.message.text(Field::password);
+    const std::string& password = in.text(Field::password);
     if (password.empty()) {
         RegistryEntry& entry = state_.playerRegistry.entry(n);
         entry.password.clear();

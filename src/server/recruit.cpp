@@ -19,7 +19,7 @@ void BattlefieldServer::drawFirstGeneral(const std::string& connection) {
 // "20": the player's general g goes looking for a free general r, who may refuse to come or may
 // not fit in with the player's other generals. The fee is already paid.
 void BattlefieldServer::handleRecruit(const Incoming& in) {
-    const ParsedMessage& m = in.message;
+    const MessageNumbers& m = in.message;
     const int r = findFreeGeneral(state_.generalRoster, random_, {.tries = 1000});
     int j = in.sender;
     RegistryEntry& player = state_.playerRegistry.entry(j);
@@ -46,7 +46,7 @@ void BattlefieldServer::handleRecruit(const Incoming& in) {
 
 // "21" + "03": after treating wounds or enlisting troops the player's general and gold change.
 void BattlefieldServer::handleCampUpdate(const Incoming& in) {
-    const ParsedMessage& m = in.message;
+    const MessageNumbers& m = in.message;
     GameObject& g = state_.general(static_cast<int>(m.number(Field::general)));
     reportGeneral(g, static_cast<std::int32_t>(m.number(Field::stamina)), static_cast<std::int32_t>(m.number(Field::troops)));
     state_.playerRegistry.entry(in.sender).gold = static_cast<std::int32_t>(m.number(Field::gold));

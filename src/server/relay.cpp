@@ -27,7 +27,8 @@ void BattlefieldServer::relayBattleMessage(const Incoming& in) {
         clearBattleState(b);
         return send(in.connection, buildMessage(MessageId::OpponentGone));
     }
-    send(toB, forwardRelay(in.split.A, in.split.P));
+    forwardRelay(forwarded_, in.split.A, in.split.P);
+    send(toB, forwarded_);
     const Route* sub = in.relayed ? relayRouteOf(in.relayed->id()) : nullptr;
     if (sub) (this->*sub->handle)(in);
 }

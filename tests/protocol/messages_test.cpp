@@ -50,6 +50,7 @@ TEST(MessageTable, EveryEntrySitsAtItsIdAndIsUniqueWithinItsDirection) {
     for (const MessageSpec& spec : messageTable()) {
         EXPECT_EQ(&messageSpec(spec.id), &spec);
         EXPECT_EQ(spec.code.size(), 2u);
+        EXPECT_TRUE(spec.code.find_first_not_of("0123456789") == std::string_view::npos) << spec.code;
         EXPECT_TRUE(seen.insert({spec.direction, spec.code, spec.variant}).second) << spec.code << spec.variant;
     }
 }
@@ -206,6 +207,7 @@ TEST(MessageSplit, ServerAndClientSplitByBytePosition) {
 
 TEST(MessageSplit, VariantsAndUnknownCodes) {
     EXPECT_FALSE(parseToServer("99abc"));
+    EXPECT_FALSE(parseToServer("1\xB9" "abc"));  // a code is two digits
     EXPECT_FALSE(parseToServer("14listx"));  // "14list" is the whole rest
     EXPECT_FALSE(parseToServer("21     405"));
     EXPECT_FALSE(parseToServer(""));
@@ -238,4 +240,45 @@ TEST(MessageSplit, ShortMessagesAndBrokenBytesNeverFail) {
     EXPECT_EQ(bad->text(Field::nickname), "??");
     // text GBK cannot write goes out as "?", never half-converted
     EXPECT_EQ(buildMessage(MessageId::Info, {"ok\xF0\x9F\x98\x80!"}), "11ok?!");
+}
+
+// What the server reads of a relay, the numbers alone, is what the whole message gives: the same
+// message (or none), the same numbers of the same numeric fields (its texts read 0) and the same
+// verdict on their ranges, for messages whole, short, odd, broken or unknown.
+TEST(MessageNumbers, ReadAsTheWholeMessage) {
+    DomainLimits limits;
+    limits.players = 10;
+    auto same = [&](const std::optional<MessageNumbers>& numbers, const std::optional<ParsedMessage>& parsed,
+                    const std::string& wire) {
+        ASSERT_EQ(numbers.has_value(), parsed.has_value()) << wire;
+        if (!parsed) return;
+        EXPECT_EQ(numbers->id(), parsed->id()) << wire;
+        ASSERT_EQ(numbers->count, parsed->fields.size()) << wire;
+        for (size_t i = 0; i < numbers->count; ++i) {
+            const FieldSpec& f = *parsed->layout[i];
+            const bool text = f.notation == Notation::S10 || f.notation == Notation::K2 || f.notation == Notation::T ||
+                              f.notation == Notation::TAB;
+            EXPECT_EQ(numbers->layout[i], &f) << wire << " field " << i;
+            EXPECT_EQ(numbers->values[i], text ? 0 : parsed->fields[i].number) << wire << " field " << i;
+            EXPECT_EQ(numbers->number(f.name), text ? 0 : parsed->number(f.name)) << wire << " field " << i;
+        }
+        EXPECT_EQ(outOfDomain(*numbers, limits), outOfDomain(*parsed, limits)) << wire;
+    };
+    const std::vector<std::string> toServer = {
+        "", "1", "19", "99abc", "14list", "14listx", "1411     5ab", "1412-3", "21     405", "21     4044",
+        "21     401pw", "21     402 57 80 1200     600      30", "21    1102 57 80 1200     600      30",
+        "22        ab        pw  x    12", "22x", "24     4    11", "24     7", "20 12     48095",
+        "19     3     4072  5120", "19     3", "19    11     4" + gbk("战绩"), "19     3     408-402",
+        "16ab\xB9", std::string("16\xFF\xFF", 4), "0101" + gbk("  三国Zorv") + "    (V1.32disk"};
+    for (const std::string& wire : toServer) same(readNumbersToServer(wire), parseToServer(wire), wire);
+    const std::vector<std::string> relayed = {
+        "", "0", "01", "01x", "05", "10", "10x", "072  5120", "072 67120", "073  1120", "07", "08-57", "08-402",
+        "09450", "02 57x", "02 5", "03hit", "04" + gbk("战绩"), "0657", "06  57.9", std::string("06\xB9", 3)};
+    for (const std::string& wire : relayed) same(readRelayNumbers(wire), parseRelay(wire), wire);
+    // Every message of these two directions fits, and none repeats a group of fields.
+    for (const MessageSpec& spec : messageTable()) {
+        if (spec.direction == Direction::ToClient) continue;
+        EXPECT_LE(spec.fields.size(), MessageNumbers::kMaxFields) << spec.code << spec.variant;
+        EXPECT_LT(spec.repeatFrom, 0) << spec.code << spec.variant;
+    }
 }
