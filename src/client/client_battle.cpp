@@ -62,6 +62,8 @@ void ClientBattle::startBattle(int opponentNumber, const std::string& opponentNi
     state = BattleState{};
     reportedLoss_.reset();
     crossedCaptive_.clear();
+    enemyDown_ = false;
+    heldDispatch_.reset();
     clearRound();
     client_.ports_.display.setText("开始战斗！");
     client_.showGeneralsView();
@@ -95,6 +97,10 @@ void ClientBattle::onEnemyDispatched(int rosterNumber) {
     PlayerRecord& me = client_.localPlayer_;
     // A general outside the roster, or a second one while his general is in the field, is not taken.
     if (rosterNumber < 1 || rosterNumber > static_cast<int>(client_.generalRoster_.size())) return;
+    if (reportedLoss_ && enemyDown_) {
+        heldDispatch_ = rosterNumber;  // his next general, come before our own loss is confirmed
+        return;
+    }
     if (enemyGeneral.number() > 0) return;
     me.enemyGeneralNumber = rosterNumber;
     enemyGeneral = client_.generalRoster_[static_cast<size_t>(rosterNumber - 1)];
@@ -322,7 +328,7 @@ void ClientBattle::requestFlight() {
 
 void ClientBattle::onEngagementResult(int result) {
     PlayerRecord& me = client_.localPlayer_;
-    if (reportedLoss_) return takeCrossedCaptive(result);
+    if (reportedLoss_) return onCrossedResult(result);
     if (client_.listView_ != skillChoiceView && client_.listView_ != roundPlaybackView) return;
     if (enemyGeneral.number() <= 0) return;
     if (result != 0 && result != enemyGeneral.number() && result != -enemyGeneral.number()) return;
@@ -354,8 +360,11 @@ void ClientBattle::onEngagementResult(int result) {
 // Both generals went down in the same round and the opponent's report reached the server first.
 // This side's loss is decided and no victory is celebrated, but a captured opponent came over to
 // this side all the same (the server has given him to us): he joins the generals.
-void ClientBattle::takeCrossedCaptive(int result) {
-    if (result <= 0 || result != enemyGeneral.number()) return;
+void ClientBattle::onCrossedResult(int result) {
+    if (enemyGeneral.number() <= 0) return;
+    if (result != 0 && result != enemyGeneral.number() && result != -enemyGeneral.number()) return;
+    enemyDown_ = true;
+    if (result <= 0) return;
     std::vector<GameObject>& generals = client_.myGenerals_;
     const std::vector<GameObject>& roster = client_.generalRoster_;
     if (result > static_cast<int>(roster.size())) return;
@@ -387,12 +396,18 @@ void ClientBattle::onEngagementConfirmed(int result) {
     endView();
     client_.show(end.text + crossedCaptive_);
     crossedCaptive_.clear();
+    enemyDown_ = false;
     if (!end.gameLost) client_.ports_.clock.setPeriod(kBattlePeriodMs);
     me.engagementsFought = state.engagementsFought;
     me.roundNumber = 0;
     me.lastStaminaChange = 0;
     me.waitStart = 0;
     client_.music_.startMusic(end.music);
+    if (heldDispatch_) {
+        const int next = *heldDispatch_;
+        heldDispatch_.reset();
+        if (!end.gameLost) onEnemyDispatched(next);
+    }
 }
 
 // No confirmation came: the loss this client reported stands as reported. A general
@@ -401,6 +416,8 @@ void ClientBattle::settleReportedLoss() {
     const int result = *reportedLoss_;
     reportedLoss_.reset();
     crossedCaptive_.clear();
+    enemyDown_ = false;
+    heldDispatch_.reset();
     std::vector<GameObject>& generals = client_.myGenerals_;
     const int index = state.activeGeneralIndex;
     if (index >= 1 && index <= static_cast<int>(generals.size())) {

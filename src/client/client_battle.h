@@ -109,7 +109,7 @@ private:
     bool autoDispatch();
     // The loss this client reported is taken as booked (no confirmation came).
     void settleReportedLoss();
-    void takeCrossedCaptive(int result);
+    void onCrossedResult(int result);
     void leave(bool opponentGone);
     void endView();
     void playAll(const std::vector<std::string>& sounds);
@@ -124,6 +124,10 @@ private:
     std::optional<int> reportedLoss_;
     // The opponent's general taken while this side's own loss awaited its confirmation: told after it.
     std::string crossedCaptive_;
+    // The opponent lost his general too while this side's loss awaited its confirmation; his next
+    // general may come before that confirmation and is taken after it.
+    bool enemyDown_ = false;
+    std::optional<int> heldDispatch_;
     std::function<void(const std::string&)> tell_;
 };
 

@@ -262,6 +262,28 @@ TEST(BattleFlow, BothGeneralsDownInOneRound) {
     }
 }
 
+// Both generals go down at once and the opponent, confirmed first, sends his next general before
+// this side's own confirmation: that general is met once the confirmation is in, not ignored
+// (both sides would otherwise wait for each other until the silence ends the battle).
+TEST(BattleFlow, TheOpponentsNextGeneralBeforeOurConfirmationIsMet) {
+    Battle b;
+    b.engage(10);
+    b.onItem(1);
+    b.receive(choice(1, 5, 480));
+    b.ticks(80);
+    ASSERT_EQ(b.client.battle().reportedLoss(), -12);
+    b.receive(relay("08", "0"));    // his general fled in the same round
+    b.receive(relay("06", "101"));  // and his next one is out
+    b.receive("1201-12");
+    EXPECT_EQ(b.client.listView(), battleEndView);
+    EXPECT_EQ(b.client.localPlayer().enemyGeneralNumber, 101);
+    b.client.onCommand(Command::generalsList);
+    b.onItem(1);
+    EXPECT_EQ(b.client.listView(), skillChoiceView);
+    EXPECT_EQ(b.state().enemyGeneral.number(), 101);
+    EXPECT_EQ(b.state().myGeneral.number(), 11);
+}
+
 TEST(BattleFlow, FlightRequestedDuringThePlayback) {
     Battle b;
     b.engage();
