@@ -13,6 +13,7 @@
 #include "harness.h"
 #include "players.h"
 #include "protocol/fields.h"
+#include "protocol/framing.h"
 
 namespace e2e {
 namespace {
@@ -239,6 +240,40 @@ TEST(Battlefield, RelayWithItsBookkeeping) {
     EXPECT_EQ(a->receive(), "12off");
     a->send("14list");
     EXPECT_EQ(a->receive(), "13" + gbk("Ann\t1\t"));
+}
+
+// Relays written all at once are handled together: each reaches the opponent whole and in
+// order, the large ones too, while he reads nothing for a while; those the server refuses stay
+// out.
+TEST(Battlefield, RelaysWrittenAtOnceArriveWholeAndInOrder) {
+    ServerProcess server;
+    Player a = join(server, "Ann", "disk-a");
+    Player b = join(server, "Ben", "disk-b");
+    startBattle(a, b);
+    std::string burst;
+    std::vector<std::string> expected;
+    for (int k = 0; k < 300; ++k) {
+        std::string sub = "07", data = "1" + sanguo::padNumber(1 + k % 36, 3) + std::to_string(k);
+        if (k % 30 == 29) {
+            sub = "04";  // a record of 60000 bytes
+            data = gbk("战绩") + std::string(60000 - 4, static_cast<char>('a' + k % 26));
+        }
+        const bool refused = k % 50 == 13;  // a skill beyond the table
+        if (refused) {
+            sub = "07";
+            data = "1 99" + std::to_string(k);
+        }
+        burst += sanguo::frameMessage(relayMessage(a.number, b.number, sub, data));
+        if (!refused) expected.push_back(forwarded(a.number, sub, data));
+    }
+    a->sendRaw(burst);
+    ASSERT_TRUE(a->quiet());  // all of it handled
+    for (size_t k = 0; k < expected.size(); ++k) {
+        const std::optional<std::string> m = b->receive();
+        ASSERT_TRUE(m) << "relay " << k << " of " << expected.size();
+        ASSERT_EQ(*m, expected[k]) << "relay " << k;
+    }
+    EXPECT_TRUE(b->quiet());
 }
 
 TEST(Battlefield, DesertersPayTheirFine) {
