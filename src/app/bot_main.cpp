@@ -9,15 +9,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
-#include <QSocketNotifier>
 #include <QTimer>
 
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -29,18 +27,12 @@
 #include "bot/bot_state.h"
 #include "bot/relay_meter.h"
 #include "platform/client_clock.h"
+#include "platform/stop_signals.h"
 #include "platform/tcp_link.h"
 
 namespace {
 
 using namespace sanguo;
-
-int signalPipe[2] = {-1, -1};
-
-void onSignal(int signal) {
-    const unsigned char byte = static_cast<unsigned char>(signal);
-    [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &byte, 1);
-}
 
 std::int64_t nowUs() {
     return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -168,9 +160,10 @@ int main(int argc, char** argv) {
 
     QCoreApplication app(argc, argv);
     std::signal(SIGPIPE, SIG_IGN);
-    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) return 1;
-    std::signal(SIGINT, onSignal);
-    std::signal(SIGTERM, onSignal);
+    // Signals are taken from the start; they count once the bots are set up.
+    std::function<void(int)> onStopSignal = [](int) {};
+    StopSignals stopSignals([&onStopSignal](int signal) { onStopSignal(signal); });
+    if (!stopSignals.installed()) return 1;
 
     const std::uint32_t seed =
         options.seed.value_or(static_cast<std::uint32_t>(std::chrono::system_clock::now().time_since_epoch().count()));
@@ -242,17 +235,10 @@ int main(int argc, char** argv) {
         if ((all && nowUs() - stoppedAt >= 1000000) || nowUs() >= stopDeadline) finish();
     });
 
-    QSocketNotifier signalNotifier(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, [&] {
-        unsigned char byte = 0;
-        while (::read(signalPipe[0], &byte, 1) == 1) {
-            if (stopping) {
-                finish();  // a second signal: at once
-                return;
-            }
-            stopAll(byte == SIGINT ? "SIGINT" : "SIGTERM");
-        }
-    });
+    onStopSignal = [&](int signal) {
+        if (stopping) return finish();  // a second signal: at once
+        stopAll(StopSignals::name(signal));
+    };
     if (options.minutes > 0)
         QTimer::singleShot(static_cast<int>(options.minutes * 60000), &app, [&] { stopAll("time is up"); });
 

@@ -6,12 +6,10 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QHostInfo>
-#include <QSocketNotifier>
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -23,6 +21,7 @@
 #include "platform/directory_file_store.h"
 #include "platform/game_clock.h"
 #include "platform/stderr_log.h"
+#include "platform/stop_signals.h"
 #include "platform/tcp_listener.h"
 #include "platform/thread_pool_hasher.h"
 #include "server/backup.h"
@@ -31,26 +30,6 @@
 namespace {
 
 using namespace sanguo;
-
-// SIGINT and SIGTERM reach the event loop through a pipe: the handler only
-// writes the signal's number.
-int signalPipe[2] = {-1, -1};
-
-void onSignal(int signal) {
-    const unsigned char byte = static_cast<unsigned char>(signal);
-    [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &byte, 1);
-}
-
-bool installSignalPipe() {
-    if (::pipe2(signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        return false;
-    }
-    struct sigaction action {};
-    action.sa_handler = onSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    return ::sigaction(SIGINT, &action, nullptr) == 0 && ::sigaction(SIGTERM, &action, nullptr) == 0;
-}
 
 }  // namespace
 
@@ -78,7 +57,11 @@ int main(int argc, char** argv) {
         ::setrlimit(RLIMIT_NOFILE, &files);
     }
     StderrLog log;
-    if (!installSignalPipe()) {
+    StopSignals stopSignals([&log](int signal) {
+        log.line(std::string("stopping on ") + StopSignals::name(signal));
+        QCoreApplication::quit();
+    });
+    if (!stopSignals.installed()) {
         log.line(std::string("cannot install the signal handlers: ") + std::strerror(errno));
         return 1;
     }
@@ -132,15 +115,6 @@ int main(int argc, char** argv) {
 
     HostConsole console(server, log);
     console.start();
-
-    QSocketNotifier signalNotifier(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &app, [&log] {
-        unsigned char byte = 0;
-        if (::read(signalPipe[0], &byte, 1) == 1) {
-            log.line(std::string("stopping on ") + (byte == SIGINT ? "SIGINT" : "SIGTERM"));
-            QCoreApplication::quit();
-        }
-    });
 
     int status = QCoreApplication::exec();
     clock.setPeriod(0);

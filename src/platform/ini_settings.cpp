@@ -7,16 +7,11 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/trimmed.h"
+
 namespace sanguo {
 
 namespace {
-
-std::string_view trimmed(std::string_view s) {
-    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!s.empty() && space(s.front())) s.remove_prefix(1);
-    while (!s.empty() && space(s.back())) s.remove_suffix(1);
-    return s;
-}
 
 bool sameName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;

@@ -2,16 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/trimmed.h"
+
 namespace sanguo {
 
 namespace {
-
-std::string_view trimmed(std::string_view s) {
-    const auto space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!s.empty() && space(s.front())) s.remove_prefix(1);
-    while (!s.empty() && space(s.back())) s.remove_suffix(1);
-    return s;
-}
 
 std::optional<int> portNumber(std::string_view text) {
     if (text.empty() || text.size() > 5) return std::nullopt;
