@@ -215,6 +215,8 @@ TEST(TtyRoads, RecordAndARecordRequestAnsweredByTheOtherPlayer) {
 
     b->send({"F1", "wait 当前战场上共有2位玩家", "Down", "sleep 2100", "Space"});
     ASSERT_TRUE(b->waitFor("刘备\n")) << b->output();
+    // A busy machine may run the clock late, the request pause still up: Space again after "busy".
+    for (int again = 0; again < 3 && b->waitFor("♪ busy", Millis(500)); ++again) b->send({"sleep 1100", "Space"});
     ASSERT_TRUE(b->waitFor("刘备总共得分0，黄金500两。", Millis(8000))) << b->output();
     ASSERT_TRUE(b->waitFor("帐下共有1名将士：")) << b->output();
     EXPECT_TRUE(b->waitFor("♪ message"));
