@@ -1,5 +1,6 @@
 #include "app/main_window.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
@@ -20,6 +21,7 @@
 #include <QShortcut>
 #include <QSpinBox>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QUrl>
 
 #include <fstream>
@@ -159,9 +161,25 @@ WindowSettings WindowSettings::read(const std::filesystem::path& settingsFile) {
     return s;
 }
 
+TextLog::TextLog(const std::string& path) : file_(std::fopen(path.c_str(), "a")) {}
+
+TextLog::~TextLog() {
+    if (file_) std::fclose(file_);
+}
+
+void TextLog::write(char kind, const std::string& text) {
+    if (!file_) return;
+    std::string line = text;
+    for (std::size_t at; (at = line.find("\r\n")) != std::string::npos;) line.replace(at, 2, "\t");
+    for (char& c : line)
+        if (c == '\n' || c == '\r') c = '\t';
+    std::fprintf(file_, "%c %s\n", kind, line.c_str());
+    std::fflush(file_);
+}
+
 // ------------------------------------------------------------------ controls
 
-GameTextBox::GameTextBox(MainWindow& window) : window_(window) {
+GameTextBox::GameTextBox(MainWindow& window) : window_(window), voice_(new TextBoxVoice(*this)) {
     setObjectName(QStringLiteral("显示编辑框"));
     setAccessibleName(QStringLiteral("显示编辑框"));
     setReadOnly(true);
@@ -187,6 +205,7 @@ void GameTextBox::keyPressEvent(QKeyEvent* e) {
                          k.code == KeyCode::down || ((k.code == KeyCode::home || k.code == KeyCode::end) && !k.ctrl)) &&
                         !k.alt;
     if (review || e->matches(QKeySequence::SelectAll)) {
+        voice_->review();
         QTextEdit::keyPressEvent(e);
         return;
     }
@@ -195,6 +214,16 @@ void GameTextBox::keyPressEvent(QKeyEvent* e) {
         return;
     }
     window_.controlKey(Control::text, k);
+}
+
+void GameTextBox::focusOutEvent(QFocusEvent* e) {
+    voice_->focusOut();
+    QTextEdit::focusOutEvent(e);
+}
+
+void GameTextBox::focusInEvent(QFocusEvent* e) {
+    voice_->focusIn();
+    QTextEdit::focusInEvent(e);
 }
 
 GameListBox::GameListBox(MainWindow& window) : window_(window) {
@@ -210,6 +239,18 @@ bool GameListBox::event(QEvent* e) {
         return true;
     }
     return QListWidget::event(e);
+}
+
+void GameListBox::focusInEvent(QFocusEvent* e) {
+    QListWidget::focusInEvent(e);
+    // A screen reader names the list as it takes the focus, not its chosen
+    // item; tell it the item has the focus, so the header or the choice is read.
+    QTimer::singleShot(0, this, [this] {
+        if (!hasFocus() || currentRow() < 0) return;
+        QAccessibleEvent focus(this, QAccessible::Focus);
+        focus.setChild(currentRow());
+        QAccessible::updateAccessibility(&focus);
+    });
 }
 
 void GameListBox::keyPressEvent(QKeyEvent* e) {
@@ -245,6 +286,7 @@ MainWindow::MainWindow(WindowOptions options)
         }
     });
     QtSystem::Hooks hooks;
+    qApp->installEventFilter(this);
     hooks.setClipboard = [](const std::string& text) { QGuiApplication::clipboard()->setText(q(text)); };
     hooks.openAddress = [](const std::string& address) {
         // A relative address is a file of the game (the help page) beside the program.
@@ -269,10 +311,14 @@ MainWindow::MainWindow(WindowOptions options)
     system_ = std::make_unique<QtSystem>(std::move(hooks), options_.identity);
     web_ = new QNetworkAccessManager(this);
 
+    installReviewedTextAccessibility();
+    if (!options_.screenReader) screenReader_ = new ScreenReaderStatus(this);
+    if (options_.textLog) textLog_ = std::make_unique<TextLog>(*options_.textLog);
     buildControls();
     game_ = std::make_unique<client::GameClient>(client::ClientPorts{
         *this, *this, link_, *clock_, iniSettings_, *system_, *sound_, *music_, random_});
-    linkEvents_ = std::make_unique<WindowLinkEvents>(*game_, [this] { afterEvent(); });
+    // The messages of one read are one event for the focus: it settles once they are all handled.
+    linkEvents_ = std::make_unique<WindowLinkEvents>(*game_, [this] { refreshMenu(); });
     link_.setEvents(linkEvents_.get());
     buildMenu();
 
@@ -280,7 +326,11 @@ MainWindow::MainWindow(WindowOptions options)
     auto shortcut = [this](int key, std::function<void()> run) {
         auto* s = new QShortcut(QKeySequence(key), this);
         s->setContext(Qt::WindowShortcut);
-        QObject::connect(s, &QShortcut::activated, this, std::move(run));
+        QObject::connect(s, &QShortcut::activated, this, [this, run = std::move(run)] {
+            PlayerActing acting(*this);
+            run();
+            settleFocus();
+        });
     };
     shortcut(Qt::Key_F5, [this] { repeatLastText(); });
     shortcut(Qt::Key_F6, [this] { walkHistory(-1); });
@@ -374,7 +424,15 @@ void MainWindow::refreshMenu() {
     }
 }
 
-void MainWindow::afterEvent() { refreshMenu(); }
+void MainWindow::afterEvent() {
+    settleFocus();
+    refreshMenu();
+}
+
+bool MainWindow::screenReaderRunning() const {
+    if (options_.screenReader) return *options_.screenReader;
+    return screenReader_ && screenReader_->running();
+}
 
 bool MainWindow::isMenuShortcut(const Key& key) { return client::commandForShortcut(key).has_value(); }
 
@@ -416,11 +474,36 @@ void MainWindow::loadTablesAndSounds() {
 
 // ------------------------------------------------------------------ Display
 
-void MainWindow::setText(const std::string& text, client::Caret caret) {
+// What a screen reader hears of 显示编辑框 is the box's own business (see
+// text_box_accessible.h); a text the focus never reaches is left to the game's voice.
+void MainWindow::writeText(const std::string& text, client::Caret caret) {
     text_->setPlainText(lines(text));
+    const bool underFocus = focusGoesTo() == text_;
     QTextCursor c = text_->textCursor();
     c.movePosition(caret == client::Caret::end ? QTextCursor::End : QTextCursor::Start);
     text_->setTextCursor(c);
+    text_->voice().wrote();
+    unheard_.clear();
+    if (!underFocus) leaveUnheard(text);
+}
+
+void MainWindow::leaveUnheard(const std::string& text) {
+    unheard_ += (unheard_.empty() ? "" : "\n") + text;
+    // Once the event is handled: by then the focus has come to the box, or never will.
+    if (!unheardQueued_) {
+        unheardQueued_ = true;
+        QTimer::singleShot(0, this, [this] {
+            unheardQueued_ = false;
+            if (unheard_.empty()) return;
+            if (screenReaderRunning() && settings_.speakAppendedLines && !settings_.speakEveryText) speak(unheard_);
+            unheard_.clear();
+        });
+    }
+}
+
+void MainWindow::setText(const std::string& text, client::Caret caret) {
+    writeText(text, caret);
+    if (textLog_) textLog_->write('=', text);
     lastText_ = text;
     history_.push_back(text);
     if (history_.size() > 100) history_.erase(history_.begin());
@@ -433,8 +516,11 @@ void MainWindow::appendLine(const std::string& line) {
     QTextCursor c = text_->textCursor();
     c.movePosition(QTextCursor::End);
     text_->setTextCursor(c);
-    // The focus stays where it is, so no screen reader speaks it: the game does.
-    if (settings_.speakAppendedLines || settings_.speakEveryText) speak(line);
+    text_->voice().wrote();
+    // Under the focus the screen reader speaks it (it ends at the caret); elsewhere nobody would.
+    if (focusGoesTo() != text_) leaveUnheard(line);
+    if (textLog_) textLog_->write('+', line);
+    if (settings_.speakEveryText) speak(line);
 }
 
 void MainWindow::setList(const std::string& header, const std::vector<client::ListItem>& items) {
@@ -466,14 +552,39 @@ int MainWindow::selectedIndex() const { return list_->currentRow(); }
 void MainWindow::enableText(bool enabled) { text_->setEnabled(enabled); }
 void MainWindow::enableList(bool enabled) { list_->setEnabled(enabled); }
 
+// The focus moves once the event is handled, to where the game last sent it:
+// a screen reader hears where the player lands, not each control on the way
+// (a list filled and then left for the text that introduces it). Neither takes
+// the focus from an open box nor activates the window: a text arriving while
+// the player answers a question waits in its control.
 void MainWindow::focusText() {
-    text_->setFocus(Qt::OtherFocusReason);
-    activateWindow();
+    focusTo_ = text_;
+    unheard_.clear();  // the box is read as it takes the focus
+    settleFocusSoon();
 }
 
 void MainWindow::focusList() {
-    list_->setFocus(Qt::OtherFocusReason);
-    activateWindow();
+    focusTo_ = list_;
+    settleFocusSoon();
+}
+
+QWidget* MainWindow::focusGoesTo() const {
+    if (focusTo_) return focusTo_;
+    return text_->hasFocus() ? static_cast<QWidget*>(text_) : list_->hasFocus() ? list_ : nullptr;
+}
+
+void MainWindow::settleFocusSoon() {
+    if (focusQueued_) return;
+    focusQueued_ = true;
+    QTimer::singleShot(0, this, [this] { settleFocus(); });
+}
+
+void MainWindow::settleFocus() {
+    focusQueued_ = false;
+    QWidget* to = focusTo_;
+    focusTo_ = nullptr;
+    if (!to) return;
+    to->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindow::repeatLastText() {
@@ -483,10 +594,10 @@ void MainWindow::repeatLastText() {
     }
     const std::string text = lastText_;
     historyAt_ = -1;
-    text_->setPlainText(lines(text));
-    text_->moveCursor(QTextCursor::Start);
+    writeText(text, client::Caret::start);
     focusText();
-    speak(text);
+    // A screen reader hears it from the box; without one the game says it.
+    if (!screenReaderRunning() || settings_.speakEveryText) speak(text);
 }
 
 void MainWindow::walkHistory(int step) {
@@ -504,8 +615,7 @@ void MainWindow::walkHistory(int step) {
     historyAt_ = at;
     const std::string text = "第" + std::to_string(at + 1) + "条，共" + std::to_string(last + 1) + "条：\r\n" +
                              history_[static_cast<std::size_t>(at)];
-    text_->setPlainText(lines(text));
-    text_->moveCursor(QTextCursor::Start);
+    writeText(text, client::Caret::start);
     focusText();
     if (settings_.speakEveryText) speak(text);
 }
@@ -513,6 +623,7 @@ void MainWindow::walkHistory(int step) {
 // ------------------------------------------------------------------ keys and commands
 
 void MainWindow::controlKey(Control control, const Key& key) {
+    PlayerActing acting(*this);
     if (hosting()) {
         hostKey(control, key);
     } else if (game_) {
@@ -522,6 +633,7 @@ void MainWindow::controlKey(Control control, const Key& key) {
 }
 
 void MainWindow::runCommand(Command command) {
+    PlayerActing acting(*this);
     if (!game_) return;
     if (!game_->menuState(command).enabled) return;
     if (!game_->onCommand(command)) {
@@ -622,19 +734,39 @@ void MainWindow::showNextQuestion() {
         dialog_ = box;
     }
     dialog_->setObjectName(QStringLiteral("问答框"));
-    dialog_->setAccessibleName(title);
-    dialog_->setAccessibleDescription(text);
+    dialog_->setAccessibleName(title);  // its text is read once, from the box itself
     dialog_->setAttribute(Qt::WA_DeleteOnClose);
     dialog_->setWindowModality(Qt::WindowModal);
+    // A box the player did not call up (a challenge, the opponent's request)
+    // takes no key at first: a key meant for the list must not answer it.
+    boxDeaf_ = playerActing_ == 0;
+    boxOpened_.start();
     dialog_->open();  // modal to the window, no nested event loop
-    // The field that takes the focus carries the prompt, so it is read as the box opens.
-    for (QWidget* field : dialog_->findChildren<QWidget*>()) {
-        if (qobject_cast<QLineEdit*>(field) || qobject_cast<QAbstractSpinBox*>(field)) field->setAccessibleName(text);
-    }
     if (settings_.speakEveryText) speak(question.title + "\n" + question.text);
 }
 
+bool MainWindow::eventFilter(QObject* watched, QEvent* e) {
+    const QEvent::Type t = e->type();
+    if ((t == QEvent::KeyPress || t == QEvent::KeyRelease || t == QEvent::ShortcutOverride) && boxDeaf_ && dialog_) {
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (w && (w == dialog_ || dialog_->isAncestorOf(w))) {
+            if (boxOpened_.elapsed() < kBoxDeafMs) return true;
+            boxDeaf_ = false;
+        }
+    }
+    return QMainWindow::eventFilter(watched, e);
+}
+
+void MainWindow::changeEvent(QEvent* e) {
+    // The window activated while a box is open (a click, the desktop): the box keeps the keys.
+    if (e->type() == QEvent::ActivationChange && isActiveWindow() && dialog_ && dialog_->isVisible()) {
+        dialog_->activateWindow();
+    }
+    QMainWindow::changeEvent(e);
+}
+
 void MainWindow::answered(const client::Answer& answer) {
+    PlayerActing acting(*this);
     if (!questions_.empty() && questions_.front().id == answer.id) questions_.pop_front();
     dialog_ = nullptr;
     const auto own = ownQuestions_.find(answer.id);
@@ -797,6 +929,7 @@ void MainWindow::closeEvent(QCloseEvent* e) {
         return;
     }
     e->ignore();
+    PlayerActing acting(*this);
     if (!closingAsked_) askToClose();
 }
 

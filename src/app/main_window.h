@@ -7,11 +7,13 @@
 // ports to widgets; every rule stays in the core.
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QPointer>
 #include <QTextEdit>
 
+#include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -21,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "app/text_box_accessible.h"
 #include "audio/sound_tables.h"
 #include "client/client_ports.h"
 #include "client/game_client.h"
@@ -31,6 +34,7 @@
 #include "platform/ini_settings.h"
 #include "platform/qt_system.h"
 #include "platform/scaled_music.h"
+#include "platform/screen_reader.h"
 #include "platform/sdl_sound.h"
 #include "platform/speech.h"
 #include "platform/stderr_log.h"
@@ -51,16 +55,21 @@ namespace sanguo {
 class MainWindow;
 
 // 显示编辑框: read only, but the caret walks it by character, word and line.
-class GameTextBox final : public QTextEdit {
+class GameTextBox final : public QTextEdit, public ReviewedText {
 public:
     explicit GameTextBox(MainWindow& window);
+
+    TextBoxVoice& voice() override { return *voice_; }
 
 protected:
     bool event(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
+    void focusOutEvent(QFocusEvent* e) override;
 
 private:
     MainWindow& window_;
+    TextBoxVoice* voice_;
 };
 
 // 选择列表框: the arrows walk it; Enter, Space, Esc and Ctrl+digits are the game's.
@@ -70,6 +79,7 @@ public:
 
 protected:
     bool event(QEvent* e) override;
+    void focusInEvent(QFocusEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
@@ -92,10 +102,27 @@ struct WindowSettings {
     static WindowSettings read(const std::filesystem::path& settingsFile);
 };
 
+// Every text written into 显示编辑框, one a line ("= " a new text, "+ " an
+// appended line; a line break within as a tab): tests compare it with what a
+// screen reader said.
+class TextLog {
+public:
+    explicit TextLog(const std::string& path);
+    ~TextLog();
+    TextLog(const TextLog&) = delete;
+    TextLog& operator=(const TextLog&) = delete;
+    void write(char kind, const std::string& text);
+
+private:
+    std::FILE* file_ = nullptr;
+};
+
 struct WindowOptions {
     std::filesystem::path configDir;
     std::optional<std::string> identity;    // replaces the disk identity (tests)
     std::optional<std::string> speechLog;   // every spoken text also goes to this file (tests)
+    std::optional<std::string> textLog;     // every text written into 显示编辑框 also goes to this file (tests)
+    std::optional<bool> screenReader;       // replaces the desktop's answer: is a screen reader running (tests)
     bool welcome = true;                    // false: no welcome box (tests of the window)
 };
 
@@ -153,8 +180,13 @@ public:
     QWidget* textBox() const { return text_; }
     QWidget* listBox() const { return list_; }
 
+    // How long a box the player did not call up takes no key.
+    static constexpr int kBoxDeafMs = 500;
+
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void changeEvent(QEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
 
 private:
     void buildControls();
@@ -163,6 +195,21 @@ private:
     void afterEvent();
     void loadTablesAndSounds();
     void speak(const std::string& text);
+    void writeText(const std::string& text, client::Caret caret);
+    void leaveUnheard(const std::string& text);
+    QWidget* focusGoesTo() const;
+    void settleFocusSoon();
+    void settleFocus();
+    bool screenReaderRunning() const;
+
+    // Marks what the player does (a key, a command, an answer) while it runs.
+    struct PlayerActing {
+        explicit PlayerActing(MainWindow& w) : window(w) { ++window.playerActing_; }
+        ~PlayerActing() { --window.playerActing_; }
+        PlayerActing(const PlayerActing&) = delete;
+        PlayerActing& operator=(const PlayerActing&) = delete;
+        MainWindow& window;
+    };
 
     void showNextQuestion();
     void answered(const client::Answer& answer);
@@ -207,6 +254,7 @@ private:
     std::unique_ptr<QtSystem> system_;
     SpeechDispatcher speechDispatcher_;
     std::unique_ptr<SpeechLog> speechLog_;
+    std::unique_ptr<TextLog> textLog_;
     Speech* speech_ = nullptr;
     std::unique_ptr<client::GameClient> game_;
     std::unique_ptr<LinkEvents> linkEvents_;
@@ -220,12 +268,20 @@ private:
     std::map<int, std::function<void(const client::Answer&)>> ownQuestions_;
     int nextOwnQuestion_ = 1 << 24;
     bool closingAsked_ = false;
+    int playerActing_ = 0;
+    bool boxDeaf_ = false;  // the open box came by itself and takes no key yet
+    QElapsedTimer boxOpened_;
     bool quitting_ = false;
 
     // texts written to 显示编辑框
     std::vector<std::string> history_;
     int historyAt_ = -1;  // -1: not walking
     std::string lastText_;
+    std::string unheard_;  // written where the focus is not, this event
+    bool unheardQueued_ = false;
+    QPointer<QWidget> focusTo_;  // where the game sent the focus during this event
+    bool focusQueued_ = false;
+    ScreenReaderStatus* screenReader_ = nullptr;
     std::vector<client::ListItem> listItems_;
 
     // the host's battlefield

@@ -27,6 +27,7 @@ const char* const kUsage =
     "                    be written, else ~/.config/sanguo)\n"
     "  --identity TEXT   FOR TESTS ONLY: this computer's identity on the battlefield\n"
     "  --speech-log FILE FOR TESTS ONLY: every text the game speaks also goes to FILE\n"
+    "  --text-log FILE   FOR TESTS ONLY: every text written into the text box also goes to FILE\n"
     "  --help            this text\n";
 
 }  // namespace
@@ -40,7 +41,8 @@ int main(int argc, char** argv) {
             std::fputs(kUsage, stdout);
             return 0;
         }
-        if (name != "--config-dir" && name != "--identity" && name != "--speech-log") {
+        if (name != "--config-dir" && name != "--identity" && name != "--speech-log" &&
+            name != "--text-log") {
             std::fprintf(stderr, "sanguo: unknown option %s\n(see sanguo --help)\n", name.c_str());
             return kUsageError;
         }
@@ -55,6 +57,8 @@ int main(int argc, char** argv) {
             configDir = std::filesystem::absolute(value);
         } else if (name == "--identity") {
             options.identity = value;
+        } else if (name == "--text-log") {
+            options.textLog = value;
         } else {
             options.speechLog = value;
         }

@@ -63,9 +63,10 @@ protected:
         std::filesystem::remove_all(dir_);
     }
 
-    MainWindow& open(bool speakAppended = true) {
+    MainWindow& open(bool speakAppended = true, bool screenReader = false) {
         if (!speakAppended) std::ofstream(dir_ / "settings.ini", std::ios::app) << "[speech]\nappended=0\n";
         WindowOptions o;
+        o.screenReader = screenReader;
         o.configDir = dir_;
         o.welcome = false;
         o.speechLog = (dir_ / "speech.log").string();
@@ -181,6 +182,8 @@ TEST_F(WindowTest, HostingChangesTheMenuAndOffersTheNotices) {
     EXPECT_TRUE(w.textBox()->hasFocus() || !QApplication::focusWidget());
 
     // F4 shows the host's news with the counts.
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     QTest::keyClick(w.textBox(), Qt::Key_F4);
     EXPECT_NE(w.text().toStdString().find("名玩家在线"), std::string::npos);
 
@@ -251,6 +254,7 @@ TEST_F(WindowTest, SecondCopyJoinsTheHostAndItsMenuFollowsTheLogin) {
         EXPECT_TRUE(w.action(c)->isEnabled()) << static_cast<int>(c);
     }
     // … and does nothing once it is disabled.
+    w.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     for (int key : {Qt::Key_N, Qt::Key_C, Qt::Key_I, Qt::Key_S}) {
         QTest::keyClick(&w, static_cast<Qt::Key>(key), Qt::ControlModifier);
@@ -264,15 +268,76 @@ TEST_F(WindowTest, SecondCopyJoinsTheHostAndItsMenuFollowsTheLogin) {
     hosting.reset();
 }
 
-TEST_F(WindowTest, AppendedLinesAreSpokenByTheGameWhenTheSettingIsOn) {
-    for (bool on : {true, false}) {
+// The game speaks what no screen reader would: a text written where the focus
+// is not and never comes, while a screen reader runs; never what it reads itself.
+TEST_F(WindowTest, TheGameSpeaksOnlyTheTextsTheFocusNeverReaches) {
+    const struct {
+        bool setting, screenReader, focusInBox;
+        const char* spoken;
+    } cases[] = {
+        {true, true, false, "写入的文字 吕布对着你大笑\n"},
+        {true, true, true, ""},    // the screen reader reads the focused box
+        {true, false, false, ""},  // nobody to help: the player's own F8 voice decides
+        {false, true, false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.setting) + std::to_string(c.screenReader) + std::to_string(c.focusInBox));
         std::filesystem::remove(dir_ / "speech.log");
-        MainWindow& w = open(on);
+        MainWindow& w = open(c.setting, c.screenReader);
+        w.enableText(true);
+        w.enableList(true);
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        if (c.focusInBox) w.focusText(); else w.focusList();
+        QCoreApplication::processEvents();
         w.setText("写入的文字", client::Caret::start);
         w.appendLine("吕布对着你大笑");
-        EXPECT_EQ(fileText(dir_ / "speech.log"), on ? "吕布对着你大笑\n" : "");
+        QCoreApplication::processEvents();
+        EXPECT_EQ(fileText(dir_ / "speech.log"), c.spoken);
         window_.reset();
     }
+}
+
+// A text arriving while a box is open stays in its control: the window is not
+// activated and the box keeps the keys; a box the player did not call up takes
+// no key in its first half second, one he called up takes them at once.
+TEST_F(WindowTest, OpenBoxesKeepTheirKeys) {
+    MainWindow& w = open();
+    w.enableText(true);
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+
+    client::Question challenge;
+    challenge.id = 7001;
+    challenge.kind = client::QuestionKind::messageOkCancel;
+    challenge.text = "有一位名叫曹操的玩家向你发起挑战，是否接受？";
+    w.ask(challenge);  // as a message asks it: no key of the player's behind it
+    QDialog* d = box();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+    w.setText("一段新文字", client::Caret::start);
+    w.focusText();
+    QCoreApplication::processEvents();
+    QTest::qWait(50);
+    EXPECT_EQ(QApplication::activeWindow(), d) << "the window took the focus from the box";
+
+    QElapsedTimer opened;
+    opened.start();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_LT(opened.elapsed(), MainWindow::kBoxDeafMs) << "the machine is too slow for this check";
+    EXPECT_EQ(w.openDialog(), d) << "an Enter meant for the list answered the box";
+    QTest::qWait(MainWindow::kBoxDeafMs + 50);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(waitFor([&] { return w.openDialog() == nullptr; })) << "the box answers Enter after its half second";
+
+    // The nickname box, called up by the player, takes his Enter at once.
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    QTest::keyClick(&w, Qt::Key_N, Qt::ControlModifier);
+    QDialog* nickname = box();
+    ASSERT_NE(nickname, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(nickname));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_TRUE(waitFor([&] { return w.openDialog() != nickname; }, 200));
 }
 
 TEST_F(WindowTest, MusicVolumeSettingScalesTheGamesMusic) {
