@@ -94,6 +94,7 @@ void GameClient::answerServerAddress(const Answer& a, const std::string& kind) {
 
 void GameClient::connectTo(const std::string& address) {
     linkClosed_ = false;
+    connecting_ = true;
     ports_.link.connect(address, kServerPort);
     localPlayer_.serverAddress = address;
 }

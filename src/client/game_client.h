@@ -65,9 +65,13 @@ public:
     // hosting, leaving the program, and the news on a hosting program.
     bool onCommand(Command command);
     void onConnected();
+    // The connect started by the core failed: nothing listens there, the host
+    // cannot be reached or did not answer in time.
+    void onConnectFailed();
     // One whole message from the server, GBK bytes as received.
     void onMessage(std::string_view message);
-    // The server closed the connection.
+    // The server closed the connection (a close before the connection was made
+    // is a failed connect).
     void onClosed();
     // A tick of 游戏时钟.
     void onTick();
@@ -253,6 +257,10 @@ private:
     bool hosting_ = false;
     bool gameLost_ = false;  // the last general is lost: nothing left to look at until a new run
     bool linkClosed_ = false;
+    bool connecting_ = false;  // a connect was started and has not been answered yet
+    // "24" reached the server: it takes the player out of the game and closes the
+    // connection, a close the player expects ("连线已终止").
+    bool outOfGameSent_ = false;
     // The camp menu's general: his roster number, so a lost general is noticed.
     int campGeneral_ = 0;
 

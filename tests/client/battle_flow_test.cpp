@@ -371,6 +371,64 @@ TEST(BattleFlow, RetreatAsksFirstWhileItCostsGold) {
     }
 }
 
+// Once the connection has ended (or when the retreat cannot be sent) there is no retreat:
+// no question with its fine, no gold taken, the battle as it was.
+TEST(BattleFlow, NoRetreatOnceTheConnectionHasEnded) {
+    enum class Road { closedBeforeEsc, closedWhileAsked, sendFails };
+    for (const Road road : {Road::closedBeforeEsc, Road::closedWhileAsked, Road::sendFails}) {
+        SCOPED_TRACE(static_cast<int>(road));
+        Battle b;
+        b.start();
+        b.clearRecords();
+        if (road == Road::closedBeforeEsc) b.client.onClosed();
+        if (road == Road::sendFails) b.link.failing = true;
+        b.sound.played.clear();
+        b.key(Control::list, KeyCode::escape);
+        if (road == Road::closedBeforeEsc) {
+            EXPECT_TRUE(b.dialogs.asked.empty());
+            EXPECT_EQ(b.sound.played, std::vector<std::string>{"ban"});
+        } else {
+            ASSERT_EQ(b.dialogs.asked.size(), 1u);
+            if (road == Road::closedWhileAsked) b.client.onClosed();
+            b.sound.played.clear();
+            b.answer(Button::ok);
+            if (road == Road::closedWhileAsked) {
+                EXPECT_EQ(b.sound.played, std::vector<std::string>{"ban"});
+            }
+            if (road == Road::sendFails) {
+                EXPECT_EQ(b.display.text, "非常抱歉，连接服务器失败，请检查网络，如需重新游戏，请重启游戏后点击继续游戏。");
+                EXPECT_EQ(b.sound.played, std::vector<std::string>{"offline"});
+            }
+        }
+        EXPECT_TRUE(b.link.sent.empty());
+        EXPECT_EQ(b.client.localPlayer().gold, 5000);
+        EXPECT_EQ(b.client.localPlayer().battles, 0);
+        EXPECT_EQ(b.client.localPlayer().mode, 1);
+        EXPECT_EQ(b.music.track, "battle");
+    }
+}
+
+// A taunt or the request for the enemy's card that cannot be sent costs no action.
+TEST(BattleFlow, ATauntOrACardRequestThatCannotBeSentCostsNothing) {
+    for (const bool taunt : {true, false}) {
+        SCOPED_TRACE(taunt ? "taunt" : "card request");
+        Battle b;
+        b.engage();
+        const int actions = b.client.battle().myGeneral.actionsLeft();
+        ASSERT_GT(actions, 0);
+        const std::string before = b.display.text;
+        b.link.failing = true;
+        if (taunt)
+            b.key(Control::list, KeyCode::digit1, true);
+        else
+            b.client.onCommand(Command::generalsList);
+        EXPECT_EQ(b.display.text, "非常抱歉，连接服务器失败，请检查网络，如需重新游戏，请重启游戏后点击继续游戏。");
+        EXPECT_EQ(b.sound.played, std::vector<std::string>{"offline"});
+        EXPECT_EQ(b.client.battle().myGeneral.actionsLeft(), actions);
+        EXPECT_EQ(b.client.localPlayer().requestPause, 0);
+    }
+}
+
 TEST(BattleFlow, TheOpponentsRetreatIsThisSidesVictory) {
     Battle b;
     b.engage();

@@ -288,6 +288,28 @@ TEST(TtyRoads, TheServerGoingAwayIsHeardAndTheNextRequestSaysTheConnectionFailed
         << a->output();
 }
 
+// Nothing listens at the address: the failure is said at once, and the player can try
+// again where a battlefield is.
+TEST(TtyRoads, AConnectWhereNothingListensSaysTheConnectionFailed) {
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in loopback{};
+    loopback.sin_family = AF_INET;
+    loopback.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof loopback;
+    ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&loopback), sizeof loopback), 0);
+    ASSERT_EQ(::getsockname(probe, reinterpret_cast<sockaddr*>(&loopback), &length), 0);
+    ::close(probe);  // the port is free: nothing listens there
+
+    Seat a("DISK-A");
+    a->send({"menu 新游戏", "type 刘备", "type 127.0.0.1:" + std::to_string(ntohs(loopback.sin_port))});
+    ASSERT_TRUE(a->waitFor("非常抱歉，连接服务器失败，请检查网络，如需重新游戏，请重启游戏后点击继续游戏。\n\n♪ offline",
+                           Millis(3000)))
+        << a->output();
+    ServerProcess server;
+    a->send({"menu 新游戏", "type " + address(server)});
+    ASSERT_TRUE(a->waitFor("连接服务器成功！")) << a->output();
+}
+
 TEST(TtyRoads, AnIpv6AddressInBracketsWithItsPort) {
     const int probe = ::socket(AF_INET6, SOCK_STREAM, 0);
     sockaddr_in6 loopback{};
