@@ -287,7 +287,8 @@ void ClientBattle::playStep(int step) {
         const int s = ++lastStep_;
         for (const SoundOp& op : playbackStep(schedule_, s)) {
             perform(op, soundTables_, client_.ports_.sound);
-            if (tell_) tell_(describe(std::to_string(s), op));
+            if (tell_ && (telling_ == PlaybackTelling::everyOperation || op.action == SoundAction::play))
+                tell_(describe(std::to_string(s), op));
         }
         if (s == kPlaybackLastStep) return endOfRound();
     }

@@ -96,8 +96,12 @@ public:
     bool gameLost() const { return gameLost_; }
     const std::string& chosenServerAddress() const { return chosenServerAddress_; }
     const ClientBattle& battle() const { return battle_; }
-    // Each operation of a round's playback told as a line (the terminal's --show-sounds).
-    void tellPlayback(std::function<void(const std::string&)> tell) { battle_.tellPlayback(std::move(tell)); }
+    // Each operation of a round's playback told as a line (the terminal's --show-sounds),
+    // or only the sounds played.
+    void tellPlayback(std::function<void(const std::string&)> tell,
+                      PlaybackTelling what = PlaybackTelling::everyOperation) {
+        battle_.tellPlayback(std::move(tell), what);
+    }
 
     // The sanity of the session: mode 0..3, a known list view, the request
     // pause 0..2, every own general a roster general, the list's items and

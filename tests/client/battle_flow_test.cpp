@@ -478,4 +478,27 @@ TEST(BattleFlow, ThePlaybackRunsOnThePannedBuffersAtEightyMilliseconds) {
     EXPECT_EQ(told, expected);
 }
 
+// The short telling of the playback: the sounds as they start, none of their moves.
+TEST(BattleFlow, ThePlaybackToldShortTellsTheSoundsPlayedWithoutTheirMoves) {
+    Battle b;
+    std::vector<std::string> told;
+    b.client.tellPlayback([&told](const std::string& line) { told.push_back(line); },
+                          PlaybackTelling::soundsPlayed);
+    b.engage();
+    b.onItem(1);
+    b.receive(choice(1, 3, 150));
+    ASSERT_EQ(b.client.listView(), roundPlaybackView);
+    const std::vector<SoundOp> schedule = roundPlayback(b.state());
+    b.ticks(80);
+    std::vector<std::string> expected;
+    bool moves = false;
+    for (const SoundOp& op : schedule) {
+        moves = moves || op.action == SoundAction::setPan;
+        if (op.action == SoundAction::play) expected.push_back(ClientBattle::describe(std::to_string(op.step), op));
+    }
+    ASSERT_TRUE(moves);  // the round has moves to leave out
+    EXPECT_EQ(told, expected);
+    EXPECT_EQ(b.sound.bufferOps.size(), schedule.size());  // all of them still carried out
+}
+
 }  // namespace

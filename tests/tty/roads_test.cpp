@@ -349,6 +349,15 @@ TEST(TtyScript, LinesNotUnderstoodAreSkippedQuittingEndsAtOnceTheEndOfInputQuits
         tty.closeInput();  // the end of input ends the program
         EXPECT_EQ(tty.waitForExit(), 0) << tty.errors();
     }
+    {
+        // The short telling of sounds is asked with =short; no other value is taken.
+        TtyPlayer brief(folder.path(), "DISK-S", {"--show-sounds=short"});
+        brief.send({"quit"});
+        EXPECT_EQ(brief.waitForExit(), 0) << brief.errors();
+        TtyPlayer loud(folder.path(), "DISK-S", {"--show-sounds=loud"});
+        EXPECT_EQ(loud.waitForExit(), 2);
+        EXPECT_NE(loud.errors().find("--show-sounds takes no value, or =short"), std::string::npos) << loud.errors();
+    }
     TtyPlayer tty(folder.path(), "DISK-S");
     tty.send({"wait 这句话不会出现"});
     EXPECT_EQ(tty.waitForExit(Millis(25000)), 3);
