@@ -432,6 +432,7 @@ int main(int argc, char** argv) {
                              options.showSounds == SoundsShown::played ? client::PlaybackTelling::soundsPlayed
                                                                        : client::PlaybackTelling::everyOperation);
     frontEnd.attach(session);
+    frontEnd.setRefusal([&sound] { sound.playSound("ban"); });
     ForwardLinkEvents<client::GameClient> events(session);
     link.setEvents(&events);
 

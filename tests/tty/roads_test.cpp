@@ -71,8 +71,9 @@ TEST(TtyRoads, NewPlayerRefusedNicknamesTakenNameFirstGeneralAndThePlayerList) {
     EXPECT_EQ(a->outputSinceWait().find("输入昵称"), std::string::npos);
     a->send({"type " + address(server)});
     ASSERT_TRUE(a->waitFor("♪ linkok"));
-    ASSERT_TRUE(a->waitFor("共有1名将领，黄金500两，按空格查看信息，按回车键进行操作\n1、"));
+    // The text first, then the list it introduces.
     ASSERT_TRUE(a->waitFor("连接服务器成功！\n现在开始招揽你的三国Zorv人物吧！\n"));
+    ASSERT_TRUE(a->waitFor("共有1名将领，黄金500两，按空格查看信息，按回车键进行操作\n1、")) << a->output();
     EXPECT_NE(readFile(a.folder.path() / "config.ini").find("[sanguo]\nserver=" + address(server) + "\n"),
               std::string::npos);
 
