@@ -49,7 +49,8 @@ void GameClient::campAction(int s) {
     // Each action is told to the server first; when that fails the player is told
     // so and nothing is bought.
     auto reportCamp = [&](int stamina, int troops, int goldLeft) {
-        return sendOrReport(buildMessage(MessageId::CampUpdate, {me.playerNumber, g.number(), stamina, troops, goldLeft}));
+        return sendOrReport(
+            buildMessage(MessageId::CampUpdate, {me.playerNumber, g.number(), stamina, troops, goldLeft}));
     };
     switch (s) {
         case 1: {
