@@ -116,6 +116,10 @@ public:
         game_.onConnected();
         after_();
     }
+    void onConnectFailed() override {
+        game_.onConnectFailed();
+        after_();
+    }
     void onMessage(std::string_view m) override {
         game_.onMessage(m);
         after_();

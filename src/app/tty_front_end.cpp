@@ -1,6 +1,7 @@
 #include "app/tty_front_end.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace sanguo::tty {
 
@@ -75,6 +76,23 @@ std::string masked(std::string_view text) {
 
 constexpr std::string_view kDefaultCaption = "三国Zorv";
 
+std::int64_t steadyMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Marks the handling of what the player did: a box asked meanwhile is his doing.
+class Acting {
+public:
+    explicit Acting(int& depth) : depth_(depth) { ++depth_; }
+    ~Acting() { --depth_; }
+    Acting(const Acting&) = delete;
+    Acting& operator=(const Acting&) = delete;
+
+private:
+    int& depth_;
+};
+
 }  // namespace
 
 // ------------------------------------------------------------------ Output
@@ -120,7 +138,7 @@ void Output::line(std::string_view text) { print(std::string(text) + "\n"); }
 
 // ------------------------------------------------------------------ Display
 
-TtyFrontEnd::TtyFrontEnd(Output& out) : out_(out) {}
+TtyFrontEnd::TtyFrontEnd(Output& out) : out_(out), now_(steadyMs) {}
 
 void TtyFrontEnd::setText(const std::string& text, client::Caret caret) {
     textLines_ = splitLines(text);
@@ -170,12 +188,14 @@ bool TtyFrontEnd::isInput(const client::Question& q) const {
 }
 
 void TtyFrontEnd::ask(const client::Question& question) {
+    if (acting_ == 0) unbidden_.insert(question.id);
     questions_.push_back(question);
     if (questions_.size() == 1) showQuestion();
 }
 
 void TtyFrontEnd::showQuestion() {
     const client::Question& q = questions_.front();
+    keysFrom_ = unbidden_.erase(q.id) > 0 ? now_() + kUnbiddenBoxPauseMs : 0;
     const std::string caption = q.title.empty() ? std::string(kDefaultCaption) : q.title;
     std::string text = "【" + caption + "】" + withoutTrailingBreaks(q.text) + "\n";
     if (isInput(q)) {
@@ -210,6 +230,7 @@ void TtyFrontEnd::finishQuestion(Button button, std::string text) {
 
 bool TtyFrontEnd::answer(Button button) {
     if (questions_.empty()) return false;
+    Acting acting(acting_);
     const client::Question& q = questions_.front();
     if (isInput(q)) {
         if (button != Button::ok && button != Button::cancel) return false;
@@ -227,6 +248,7 @@ bool TtyFrontEnd::answer(Button button) {
 
 bool TtyFrontEnd::typeAnswer(const std::string& text) {
     if (questions_.empty() || !isInput(questions_.front())) return false;
+    Acting acting(acting_);
     if (!typed_.empty()) out_.startPrompt("> ");  // the typed text replaces what the box held
     typed_ = text;
     out_.echo(shown(text));
@@ -428,6 +450,7 @@ bool TtyFrontEnd::chooseMenu(std::string_view text) {
         }
     }
     if (!best) return false;
+    Acting acting(acting_);
     menus_.clear();
     runCommand(*table[*best].command);
     return true;
@@ -436,6 +459,21 @@ bool TtyFrontEnd::chooseMenu(std::string_view text) {
 // ------------------------------------------------------------------ keys
 
 void TtyFrontEnd::onTerminalKey(const TermKey& t) {
+    if (!questions_.empty() && keysFrom_ > 0 && now_() < keysFrom_) {
+        if (refuse_) refuse_();
+        return;
+    }
+    handleKey(t);
+}
+
+void TtyFrontEnd::pressKey(const Key& key) {
+    TermKey t;
+    t.key = key;
+    handleKey(t);
+}
+
+void TtyFrontEnd::handleKey(const TermKey& t) {
+    Acting acting(acting_);
     if (!questions_.empty()) {
         questionKey(t);
         return;
@@ -458,12 +496,6 @@ void TtyFrontEnd::onTerminalKey(const TermKey& t) {
         return;
     }
     controlKey(k);
-}
-
-void TtyFrontEnd::pressKey(const Key& key) {
-    TermKey t;
-    t.key = key;
-    onTerminalKey(t);
 }
 
 void TtyFrontEnd::controlKey(const Key& key) {

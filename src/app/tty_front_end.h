@@ -4,9 +4,11 @@
 // movement, no colours), and the keys of the terminal or of a script mapped to
 // the session's events. It holds no rule of the game.
 
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,12 +53,22 @@ private:
     bool promptOnScreen_ = false;  // the last thing printed is the prompt's line
 };
 
+// A box that opens by itself (a challenge, a request of the opponent: not
+// the answer to a key of the player) takes no key of the terminal this long
+// after it appears, so a key meant for the list does not answer it.
+inline constexpr int kUnbiddenBoxPauseMs = 500;
+
 class TtyFrontEnd final : public client::Display, public client::Dialogs {
 public:
     explicit TtyFrontEnd(Output& out);
     void attach(client::GameClient& game) { game_ = &game; }
     // Leaving the program ("退出游戏" and "quit").
     void setQuit(std::function<void()> quit) { quit_ = std::move(quit); }
+    // The refusal of a key a box does not take yet (the game's "ban").
+    void setRefusal(std::function<void()> refuse) { refuse_ = std::move(refuse); }
+    // The time in milliseconds, for the pause of a box that opened by itself
+    // (a steady clock unless a test gives its own).
+    void setClock(std::function<std::int64_t()> nowMs) { now_ = std::move(nowMs); }
 
     // ---- Display
     void setText(const std::string& text, client::Caret caret) override;
@@ -76,8 +88,10 @@ public:
     // ---- input
     // A key from the terminal (raw mode): the open box, the open menu, the
     // menu letters, the shortcuts, Tab and the focused control, in that order.
+    // A box that opened by itself less than kUnbiddenBoxPauseMs ago refuses it.
     void onTerminalKey(const TermKey& key);
-    // A key named by a script line.
+    // A key named by a script line: the script has waited for what it answers,
+    // so a box takes it at once.
     void pressKey(const client::Key& key);
     // "menu TEXT": false when no item's caption contains TEXT.
     bool chooseMenu(std::string_view text);
@@ -96,6 +110,9 @@ private:
         std::size_t entry;   // the row of menuTable() that opened it
         int selected = -1;   // position among its visible items
     };
+
+    // ---- keys
+    void handleKey(const TermKey& key);
 
     // ---- boxes
     void showQuestion();
@@ -125,6 +142,8 @@ private:
     Output& out_;
     client::GameClient* game_ = nullptr;
     std::function<void()> quit_;
+    std::function<void()> refuse_;
+    std::function<std::int64_t()> now_;
 
     std::vector<std::string> textLines_;
     int textLine_ = 0;
@@ -136,6 +155,9 @@ private:
     client::Control focus_ = client::Control::text;
 
     std::deque<client::Question> questions_;
+    int acting_ = 0;              // above 0 while a key or a script line of the player is handled
+    std::set<int> unbidden_;      // the questions asked while none was: they opened by themselves
+    std::int64_t keysFrom_ = 0;   // the open box takes keys of the terminal from this time on
     std::string typed_;  // the input box's line while keys are typed into it
 
     std::vector<OpenMenu> menus_;

@@ -46,7 +46,7 @@ constexpr int kWaitLimitMs = 20000;
 constexpr int kEscapePauseMs = 60;
 
 const char* const kUsage =
-    "Usage: sanguo-tty [--config-dir DIR] [--identity TEXT] [--seed N] [--show-sounds]\n"
+    "Usage: sanguo-tty [--config-dir DIR] [--identity TEXT] [--seed N] [--show-sounds[=short]]\n"
     "\n"
     "Plays 三国Zorv in a terminal, line by line, for terminal screen readers.\n"
     "\n"
@@ -63,6 +63,9 @@ const char* const kUsage =
     "                    impact 12 at -400\": at step 38 the own side's impact sound\n"
     "                    in slot 12 plays at pan -400; \"to\" moves a playing sound)\n"
     "                    (always so when standard input is not a terminal)\n"
+    "  --show-sounds=short  the same without the moves of a round's playback: the\n"
+    "                    sounds and the music played, and the playback's sounds\n"
+    "                    as they start (\"at\" lines, no \"to\" lines)\n"
     "  --help            this text\n"
     "\n"
     "On a terminal press ? for the keys. When standard input is not a terminal,\n"
@@ -70,10 +73,15 @@ const char* const kUsage =
     "PgDn, Home, End, Ctrl+Home, Ctrl+End, Ctrl+5, F1 … F12, Ctrl+N …),\n"
     "menu TEXT, type TEXT, ok, cancel, yes, no, wait TEXT, sleep MS, quit.\n";
 
+// What --show-sounds asks to be printed: nothing (unless standard input is not a
+// terminal), every sound and every operation of the playback, or the sounds
+// without the playback's moves.
+enum class SoundsShown { unasked, everything, played };
+
 struct Options {
     std::optional<std::filesystem::path> configDir;
     std::optional<std::string> identity;
-    bool showSounds = false;
+    SoundsShown showSounds = SoundsShown::unasked;
     std::optional<std::uint32_t> seed;
 };
 
@@ -96,7 +104,8 @@ int parseOptions(int argc, char** argv, Options& options) {
             return 0;
         }
         if (name == "--show-sounds") {
-            options.showSounds = true;
+            if (hasValue && value != "short") return fail("--show-sounds takes no value, or =short");
+            options.showSounds = hasValue ? SoundsShown::played : SoundsShown::everything;
             continue;
         }
         if (name != "--config-dir" && name != "--identity" && name != "--seed")
@@ -384,10 +393,11 @@ int main(int argc, char** argv) {
 
     tty::Output out(writeOut);
     SdlSound sdl;
+    const bool tellSounds = options.showSounds != SoundsShown::unasked || !terminal;
     ToldSound sound(sdl, sdl,
-                    options.showSounds || !terminal ? std::function<void(const std::string&)>(
-                                                          [&out](const std::string& line) { out.line(line); })
-                                                    : std::function<void(const std::string&)>());
+                    tellSounds ? std::function<void(const std::string&)>(
+                                     [&out](const std::string& line) { out.line(line); })
+                               : std::function<void(const std::string&)>());
     IniSettings settings(options.configDir.value_or(
         defaultConfigDirectory(QCoreApplication::applicationDirPath().toStdString())));
     tty::TtyFrontEnd frontEnd(out);
@@ -417,8 +427,12 @@ int main(int argc, char** argv) {
     client::GameClient session(client::ClientPorts{frontEnd, frontEnd, link, clock, settings, system, sound, sound,
                                                    *random});
     game = &session;
-    if (options.showSounds || !terminal) session.tellPlayback([&out](const std::string& line) { out.line(line); });
+    if (tellSounds)
+        session.tellPlayback([&out](const std::string& line) { out.line(line); },
+                             options.showSounds == SoundsShown::played ? client::PlaybackTelling::soundsPlayed
+                                                                       : client::PlaybackTelling::everyOperation);
     frontEnd.attach(session);
+    frontEnd.setRefusal([&sound] { sound.playSound("ban"); });
     ForwardLinkEvents<client::GameClient> events(session);
     link.setEvents(&events);
 

@@ -46,8 +46,11 @@ void GameClient::campAction(int s) {
         ports_.display.setList(campHeader(g), listItems_);
         ports_.display.selectItem(s);
     };
-    auto reportCamp = [&] {
-        send(buildMessage(MessageId::CampUpdate, {me.playerNumber, g.number(), g.stamina(), g.troops(), me.gold}));
+    // Each action is told to the server first; when that fails the player is told
+    // so and nothing is bought.
+    auto reportCamp = [&](int stamina, int troops, int goldLeft) {
+        return sendOrReport(
+            buildMessage(MessageId::CampUpdate, {me.playerNumber, g.number(), stamina, troops, goldLeft}));
     };
     switch (s) {
         case 1: {
@@ -56,28 +59,28 @@ void GameClient::campAction(int s) {
                 show("你的临战经验积累太少，暂时不能招贤纳士！");
                 return rewriteHeader();
             }
-            me.gold -= kRecruitPrice;
             int rankSum = 0;
             for (const GameObject& each : myGenerals_) rankSum += each.rank();
-            if (!sendOrReport(buildMessage(MessageId::Recruit, {g.number(), me.gold, rankSum}))) return;
+            if (!sendOrReport(buildMessage(MessageId::Recruit, {g.number(), me.gold - kRecruitPrice, rankSum}))) return;
+            me.gold -= kRecruitPrice;
             return rewriteHeader();
         }
         case 2:
+            if (!reportCamp(g.maxStamina(), g.troops(), me.gold - kCampPrice)) return;
             me.gold -= kCampPrice;
             g.setStamina(g.maxStamina());
             play("cure");
             playVoice(g, "groan");
             show(me.nickname + "派太医为" + g.name() + "开方敷药，包扎伤口，接骨疗伤，果然手到病除，" + g.name() +
                  "很快就恢复了健康。");
-            reportCamp();
             return rewriteHeader();
         case 3:
+            if (!reportCamp(g.stamina(), g.maxTroops() * 100, me.gold - kCampPrice)) return;
             me.gold -= kCampPrice;
             g.setTroops(g.maxTroops() * 100);
             play("recruit");
             playVoice(g, "laugh");
             show(me.nickname + "为" + g.name() + "招兵买马，补充兵力，" + g.name() + "看着重整旗鼓的军容，不禁放声大笑。");
-            reportCamp();
             return rewriteHeader();
         default: return showGeneralsView();
     }

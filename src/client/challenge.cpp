@@ -10,25 +10,25 @@ void GameClient::cycleMode() {
     PlayerRecord& me = localPlayer_;
     if (me.requestPause > 0) return play("busy");
     me.requestPause = 2;
-    switch (me.mode) {
-        case 0:
-            me.mode = 2;
+    // The server hears of the new mode first; when it cannot, the mode stays as it was.
+    const int next = me.mode == 0 ? 2 : me.mode == 2 ? 3 : 0;
+    if (!sendOrReport(buildMessage(MessageId::ModeReport, {me.playerNumber, next}))) return;
+    me.mode = next;
+    switch (next) {
+        case 2:
             play("inbusy");
             ports_.display.setText("你高挂免战牌，现在可以安心专注于内政了。");
             break;
-        case 2:
-            me.mode = 3;
+        case 3:
             play("hidden");
             ports_.display.setText("你的军队退到了深山密林之中，现在别人找不到你了。");
             break;
         default:
-            me.mode = 0;
             play("norm");
             ports_.display.setText("你的军队恢复了常态，现在可以接受别人的挑战了。");
             break;
     }
     ports_.display.focusText();
-    send(buildMessage(MessageId::ModeReport, {me.playerNumber, me.mode}));
 }
 
 void GameClient::challengePlayer(int s) {
@@ -76,9 +76,9 @@ void GameClient::answerChallenge(const Answer& a, const std::string& challenger)
     // A battle has begun meanwhile, or the connection is gone: the challenge is void.
     if (localPlayer_.mode == 1 || linkClosed_) return play("ban");
     if (a.button == Button::ok)
-        send(buildMessage(MessageId::Acceptance, {challenger}));
+        sendOrReport(buildMessage(MessageId::Acceptance, {challenger}));
     else
-        send(buildMessage(MessageId::ChallengeRefusal, {localPlayer_.playerNumber, challenger}));
+        sendOrReport(buildMessage(MessageId::ChallengeRefusal, {localPlayer_.playerNumber, challenger}));
 }
 
 // ------------------------------------------------------------------ the access password
@@ -113,7 +113,7 @@ void GameClient::answerPasswordAgain(const Answer& a, const std::string& first) 
         return;
     }
     localPlayer_.requestPause = 2;
-    send(buildMessage(MessageId::SetPassword, {localPlayer_.playerNumber, first}));
+    sendOrReport(buildMessage(MessageId::SetPassword, {localPlayer_.playerNumber, first}));
 }
 
 }  // namespace sanguo::client

@@ -287,7 +287,8 @@ void ClientBattle::playStep(int step) {
         const int s = ++lastStep_;
         for (const SoundOp& op : playbackStep(schedule_, s)) {
             perform(op, soundTables_, client_.ports_.sound);
-            if (tell_) tell_(describe(std::to_string(s), op));
+            if (tell_ && (telling_ == PlaybackTelling::everyOperation || op.action == SoundAction::play))
+                tell_(describe(std::to_string(s), op));
         }
         if (s == kPlaybackLastStep) return endOfRound();
     }
@@ -387,7 +388,8 @@ void ClientBattle::onEngagementConfirmed(int result) {
     if (end.gameLost) {
         client_.gameLost_ = true;
         client_.ports_.clock.setPeriod(0);
-        client_.sendOrReport(buildMessage(MessageId::Quit, {me.playerNumber, opponent}));
+        if (client_.sendOrReport(buildMessage(MessageId::Quit, {me.playerNumber, opponent})))
+            client_.outOfGameSent_ = true;
     } else {
         client_.sendOrReport(buildMessage(MessageId::EngagementReport, {me.playerNumber, end.report.number,
                                                                         end.report.stamina, end.report.troops,
@@ -456,6 +458,8 @@ void ClientBattle::leave(bool opponentGone) {
 
 void ClientBattle::retreat() {
     if (client_.localPlayer_.mode != 1) return;
+    // With the connection gone, or the game lost, there is nobody to retreat from.
+    if (client_.linkClosed_ || client_.gameLost_) return client_.play("ban");
     const std::string question = retreatQuestion(state.engagementsFought);
     if (question.empty()) return retreatAnswered(true);
     client_.ask(GameClient::Purpose::retreat, QuestionKind::messageOkCancel, question, kRetreatQuestionTitle);
@@ -464,20 +468,24 @@ void ClientBattle::retreat() {
 void ClientBattle::retreatAnswered(bool ok) {
     PlayerRecord& me = client_.localPlayer_;
     if (!ok) return;
-    // The battle may have moved on while the question was open.
-    if (me.mode != 1 || (client_.listView_ != generalsView && client_.listView_ != battleEndView))
+    // The battle may have moved on, or the connection ended, while the question was open.
+    if (me.mode != 1 || (client_.listView_ != generalsView && client_.listView_ != battleEndView) ||
+        client_.linkClosed_ || client_.gameLost_)
         return client_.play("ban");
-    const int opponent = me.opponentNumber;
-    const Retreat r = ::sanguo::retreat(state, me);
+    // The retreat counts only once the opponent is told: it is worked out on copies first.
+    BattleState battleAfter = state;
+    PlayerRecord meAfter = me;
+    const Retreat r = ::sanguo::retreat(battleAfter, meAfter);
+    if (!client_.sendOrReport(buildRelay(MessageId::Retreat, me.playerNumber, me.opponentNumber, {r.gold}))) return;
+    state = std::move(battleAfter);
+    me = std::move(meAfter);
     reportedLoss_.reset();
     clearRound();
-    const bool sent = client_.send(buildRelay(MessageId::Retreat, me.playerNumber, opponent, {r.gold}));
     endView();
     client_.show(r.text);
     client_.play(r.sound);
     client_.ports_.clock.setPeriod(kBattlePeriodMs);
     client_.music_.startMusic("sanguo");
-    if (!sent) client_.reportConnectionFailure();
 }
 
 // ------------------------------------------------------------------ the game clock
@@ -505,6 +513,7 @@ void ClientBattle::tickAfterPause() {
     if (reportedLoss_ && me.waitStart > 0 && elapsed() >= kSilenceAfter) return leave(true);
     if (me.mode == 1 && client_.listView_ != roundPlaybackView && myGeneral.number() > 0 && me.waitStart > 0 &&
         elapsed() >= kSilenceAfter) {
+        // The battle is left whether or not the server hears of it.
         client_.send(buildMessage(MessageId::Timeout, {me.playerNumber, me.opponentNumber}));
         leave(true);
     }

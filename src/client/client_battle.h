@@ -23,6 +23,10 @@ namespace sanguo::client {
 
 class GameClient;
 
+// What of a round's playback is told: every operation, or only the sounds
+// played (a playing sound moved across the field is left out).
+enum class PlaybackTelling { everyOperation, soundsPlayed };
+
 // The battle's time limits, in ticks of the game clock.
 inline constexpr int kHeartbeatAfter = 25;  // the warning sound while the player does not choose
 inline constexpr int kAutomaticAfter = 30;  // the first skill or the first general is chosen for him
@@ -48,7 +52,11 @@ public:
     void loadSounds();
     // Each operation of the playback as a line ("♪ 38 near impact 12 at -400"),
     // for a front end that tells the player (or a test) what the scene plays.
-    void tellPlayback(std::function<void(const std::string&)> tell) { tell_ = std::move(tell); }
+    void tellPlayback(std::function<void(const std::string&)> tell,
+                      PlaybackTelling what = PlaybackTelling::everyOperation) {
+        tell_ = std::move(tell);
+        telling_ = what;
+    }
     // The text of one operation of the playback at a step (or a word for the step).
     static std::string describe(const std::string& step, const SoundOp& op);
 
@@ -129,6 +137,7 @@ private:
     bool enemyDown_ = false;
     std::optional<int> heldDispatch_;
     std::function<void(const std::string&)> tell_;
+    PlaybackTelling telling_ = PlaybackTelling::everyOperation;
 };
 
 }  // namespace sanguo::client

@@ -105,10 +105,13 @@ public:
 class Link {
 public:
     virtual ~Link() = default;
-    // Starts connecting; success is told by GameClient::onConnected, failure
-    // by nothing at all (or GameClient::onClosed once a connection had been made).
+    // Starts connecting; success is told by GameClient::onConnected, a connect
+    // that fails (refused, unreachable, no answer in time, an address that
+    // cannot be read) by GameClient::onConnectFailed, never from inside this call.
+    // A connection that had been made and ends is told by GameClient::onClosed.
     virtual void connect(const std::string& host, int port) = 0;
-    // Sends one message (GBK bytes). False when it could not be sent.
+    // Sends one message (GBK bytes). False when it could not be sent: the
+    // connection is no longer there or the write failed.
     virtual bool send(std::string_view gbkMessage) = 0;
     // Drops the connection; no onClosed follows for a close the core asked for.
     virtual void close() = 0;

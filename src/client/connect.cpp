@@ -94,6 +94,7 @@ void GameClient::answerServerAddress(const Answer& a, const std::string& kind) {
 
 void GameClient::connectTo(const std::string& address) {
     linkClosed_ = false;
+    connecting_ = true;
     ports_.link.connect(address, kServerPort);
     localPlayer_.serverAddress = address;
 }
@@ -205,10 +206,12 @@ void GameClient::handleGeneralJoins(const ParsedMessage& m) {
     text += g.name() + "归入你的帐下听令！";
     if (first) text += "\r\n按TAB键可回到武将列表。";
     loggedIn_ = true;
+    // The text first, then the list it introduces; the focus ends on the text.
+    ports_.display.setText(text);
     showGeneralsView();
     ports_.display.enableText(true);
     ports_.display.enableList(true);
-    show(text);
+    ports_.display.focusText();
 }
 
 // "1706": a continued game: gold, score and the army as the server kept them.

@@ -70,6 +70,7 @@ DomainLimits clientLimits() {
 }  // namespace
 
 void GameClient::onMessage(std::string_view message) {
+    connecting_ = false;  // a message came: the connection is made
     std::optional<ParsedMessage> m = parseToClient(message);
     if (!m) return;  // a code the game does not know is ignored
     // The restored army is checked general by general in its handler, so one
@@ -157,10 +158,20 @@ void GameClient::reportConnectionFailure() {
     play("offline");
 }
 
-void GameClient::onConnected() { linkClosed_ = false; }
+void GameClient::onConnected() {
+    connecting_ = false;
+    linkClosed_ = false;
+}
+
+void GameClient::onConnectFailed() {
+    connecting_ = false;
+    linkClosed_ = true;
+    reportConnectionFailure();
+}
 
 // The server closed the connection: the text stays, the list goes, the clock runs on.
 void GameClient::onClosed() {
+    if (connecting_) return onConnectFailed();  // it was never made
     linkClosed_ = true;
     play("offline");
     ports_.display.clearList();
@@ -172,12 +183,20 @@ void GameClient::onClosed() {
 void GameClient::onTick() {
     ++tickCount_;
     music_.keepLooping();
-    if (!hosting_ && loggedIn_ && myGenerals_.empty()) {
+    if (!hosting_ && loggedIn_ && myGenerals_.empty() && !linkClosed_) {
         // Out of generals: the server takes the player out of the game. Only the
-        // player's own number goes out, the opponent field is left off.
+        // player's own number goes out, the opponent field is left off. It goes
+        // out every tick while the connection lasts; once it is gone nothing more
+        // is tried, and a close that follows a "24" the server received is the
+        // end of the game, not a failure of the network.
         std::string quit = buildMessage(MessageId::Quit, {localPlayer_.playerNumber});
         quit.resize(2 + static_cast<size_t>(notationWidth(Notation::N6)));
-        sendOrReport(quit);
+        if (send(quit)) {
+            outOfGameSent_ = true;
+        } else {
+            linkClosed_ = true;
+            if (!outOfGameSent_) reportConnectionFailure();
+        }
     }
     battle_.tickBeforePause();
     if (localPlayer_.requestPause > 0) --localPlayer_.requestPause;

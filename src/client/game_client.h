@@ -65,9 +65,13 @@ public:
     // hosting, leaving the program, and the news on a hosting program.
     bool onCommand(Command command);
     void onConnected();
+    // The connect started by the core failed: nothing listens there, the host
+    // cannot be reached or did not answer in time.
+    void onConnectFailed();
     // One whole message from the server, GBK bytes as received.
     void onMessage(std::string_view message);
-    // The server closed the connection.
+    // The server closed the connection (a close before the connection was made
+    // is a failed connect).
     void onClosed();
     // A tick of 游戏时钟.
     void onTick();
@@ -92,8 +96,12 @@ public:
     bool gameLost() const { return gameLost_; }
     const std::string& chosenServerAddress() const { return chosenServerAddress_; }
     const ClientBattle& battle() const { return battle_; }
-    // Each operation of a round's playback told as a line (the terminal's --show-sounds).
-    void tellPlayback(std::function<void(const std::string&)> tell) { battle_.tellPlayback(std::move(tell)); }
+    // Each operation of a round's playback told as a line (the terminal's --show-sounds),
+    // or only the sounds played.
+    void tellPlayback(std::function<void(const std::string&)> tell,
+                      PlaybackTelling what = PlaybackTelling::everyOperation) {
+        battle_.tellPlayback(std::move(tell), what);
+    }
 
     // The sanity of the session: mode 0..3, a known list view, the request
     // pause 0..2, every own general a roster general, the list's items and
@@ -253,6 +261,10 @@ private:
     bool hosting_ = false;
     bool gameLost_ = false;  // the last general is lost: nothing left to look at until a new run
     bool linkClosed_ = false;
+    bool connecting_ = false;  // a connect was started and has not been answered yet
+    // "24" reached the server: it takes the player out of the game and closes the
+    // connection, a close the player expects ("连线已终止").
+    bool outOfGameSent_ = false;
     // The camp menu's general: his roster number, so a lost general is noticed.
     int campGeneral_ = 0;
 

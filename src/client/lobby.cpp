@@ -174,8 +174,9 @@ void GameClient::showGeneralsCommand() {
     if (listView_ == skillChoiceView || listView_ == roundPlaybackView) {
         if (localPlayer_.requestPause > 0) return play("busy");
         if (mine.actionsLeft() <= 0) return play("ban");
+        if (!sendOrReport(buildRelay(MessageId::CardRequest, localPlayer_.playerNumber, localPlayer_.opponentNumber)))
+            return;
         mine.setActionsLeft(mine.actionsLeft() - 1);
-        send(buildRelay(MessageId::CardRequest, localPlayer_.playerNumber, localPlayer_.opponentNumber));
         localPlayer_.requestPause = 2;
         return;
     }
@@ -196,9 +197,10 @@ void GameClient::sendEmote(int digit) {
     GameObject& mine = battle_.myGeneral;
     if (localPlayer_.requestPause >= 1) return play("busy");
     if (mine.actionsLeft() <= 0) return play("ban");
+    if (!sendOrReport(buildRelay(MessageId::Taunt, localPlayer_.playerNumber, localPlayer_.opponentNumber,
+                                 {mine.number(), digit})))
+        return;
     mine.setActionsLeft(mine.actionsLeft() - 1);
-    send(buildRelay(MessageId::Taunt, localPlayer_.playerNumber, localPlayer_.opponentNumber,
-                    {mine.number(), digit}));
     localPlayer_.requestPause = 2;
     ports_.display.appendLine("你对着" + battle_.enemyGeneral.name() + std::string(emote(digit).text));
     playVoice(mine, emote(digit).sound);
@@ -245,8 +247,8 @@ void GameClient::handleRecordRequest(const ParsedMessage&, std::string_view send
 // "10": the opponent asks for the card of the general in the field.
 void GameClient::handleCardRequest(const ParsedMessage&, std::string_view senderField) {
     if (battle_.myGeneral.number() <= 0) return;  // no general in the field: nothing to describe
-    send(buildRecordReply(localPlayer_.playerNumber, senderField,
-                          fieldCardText(battle_.myGeneral, specialSkillTable_, true)));
+    sendOrReport(buildRecordReply(localPlayer_.playerNumber, senderField,
+                                  fieldCardText(battle_.myGeneral, specialSkillTable_, true)));
 }
 
 // "02": the opponent's emote, named and voiced by the roster's general.

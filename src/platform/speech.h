@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 
 namespace sanguo {
 
@@ -18,22 +19,34 @@ public:
     virtual void say(const std::string& text) = 0;
 };
 
-// speech-dispatcher, opened at the first text; silent when it cannot be had.
+// How long the speech service may take to answer the opening of the connection.
+inline constexpr int kSpeechOpenLimitMs = 3000;
+
+// speech-dispatcher, reached from a thread of its own so that the game never
+// waits for it. That thread opens the connection at the first text (the
+// address is libspeechd's: SPEECHD_ADDRESS, else the user's own service) and
+// owns it; say() hands each text over and returns at once, and a newer text
+// replaces one not yet spoken. A service that cannot be reached, or does not
+// answer the opening within the limit or a text later, leaves the game silent
+// for good. SANGUO_NO_SPEECH=1 in the environment keeps it silent from the
+// start (tests that must not speak through the machine's own service).
 class SpeechDispatcher final : public Speech {
 public:
-    SpeechDispatcher();
+    explicit SpeechDispatcher(int openLimitMs = kSpeechOpenLimitMs);
+    // Waits a moment at most for the speech thread; one that is stuck in the
+    // service is left to end by itself.
     ~SpeechDispatcher() override;
     SpeechDispatcher(const SpeechDispatcher&) = delete;
     SpeechDispatcher& operator=(const SpeechDispatcher&) = delete;
 
     void say(const std::string& text) override;
-    // False once the service could not be reached (nothing more is tried).
-    bool available() const { return !failed_; }
+    // False once the service could not be had, or speech is off (nothing more is tried).
+    bool available() const;
 
 private:
-    struct Connection;
-    std::unique_ptr<Connection> connection_;
-    bool failed_ = false;
+    struct Shared;
+    std::shared_ptr<Shared> shared_;
+    std::thread worker_;
 };
 
 // Writes every text it is handed, one line each, to a file before passing it

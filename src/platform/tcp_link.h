@@ -16,12 +16,20 @@ class QTcpSocket;
 namespace sanguo {
 
 inline constexpr int kGamePort = 19820;
+// A connect that has had no answer after this long has failed.
+inline constexpr int kConnectTimeLimitMs = 10000;
 
-// What the link reports; GameClient has these three events.
+// What the link reports; GameClient has these events. None is told from
+// inside a call of the link (connect, send, close): each comes on Qt's loop.
 class LinkEvents {
 public:
     virtual ~LinkEvents() = default;
     virtual void onConnected() = 0;
+    // The connect failed: refused, unreachable, no answer within the time
+    // limit, or an address that cannot be read. One that does not tell it
+    // apart hears it as a close (GameClient takes a close before the
+    // connection was made as a failed connect).
+    virtual void onConnectFailed() { onClosed(); }
     virtual void onMessage(std::string_view message) = 0;
     virtual void onClosed() = 0;
 };
@@ -31,6 +39,7 @@ class ForwardLinkEvents final : public LinkEvents {
 public:
     explicit ForwardLinkEvents(Handler& handler) : handler_(handler) {}
     void onConnected() override { handler_.onConnected(); }
+    void onConnectFailed() override { handler_.onConnectFailed(); }
     void onMessage(std::string_view m) override { handler_.onMessage(m); }
     void onClosed() override { handler_.onClosed(); }
 
@@ -48,24 +57,37 @@ public:
 
     // Link port. The host is the text of the address box ("host",
     // "host:port", "[ipv6]:port"); port is taken where the text names none.
-    // An address that cannot be read connects nowhere, like an unreachable one.
+    // An address that cannot be read fails like an unreachable one.
     void connect(const std::string& host, int port) override;
+    // False when the connection is not there any more (the server's close may
+    // not have been handled yet) or the write fails.
     bool send(std::string_view gbkMessage) override;
     void close() override;
 
     bool connected() const;
     // Writes what is still queued, waiting at most that long (before the program ends).
     void flush(int milliseconds);
+    // How long a connect may go unanswered (tests shorten it).
+    void setConnectTimeLimit(int milliseconds) { connectTimeLimitMs_ = milliseconds; }
 
 private:
     void drop();
     void readAll();
     void lost();
+    // The connection broke: handled at once, or after the send under way.
+    void broken(QTcpSocket* socket);
+    // The connect of this attempt failed: told on Qt's loop, not from inside the call that found it.
+    void failLater(unsigned attempt);
+    // The server has closed its side or reset the connection, as the socket shows now.
+    bool peerGone() const;
 
     QTcpSocket* socket_ = nullptr;
     LinkEvents* events_ = nullptr;
     FrameDecoder decoder_;
     bool established_ = false;
+    bool sending_ = false;
+    unsigned attempt_ = 0;  // counts the connects, so a late answer to an older one is ignored
+    int connectTimeLimitMs_ = kConnectTimeLimitMs;
 };
 
 }  // namespace sanguo

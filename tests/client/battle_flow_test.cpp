@@ -371,6 +371,64 @@ TEST(BattleFlow, RetreatAsksFirstWhileItCostsGold) {
     }
 }
 
+// Once the connection has ended (or when the retreat cannot be sent) there is no retreat:
+// no question with its fine, no gold taken, the battle as it was.
+TEST(BattleFlow, NoRetreatOnceTheConnectionHasEnded) {
+    enum class Road { closedBeforeEsc, closedWhileAsked, sendFails };
+    for (const Road road : {Road::closedBeforeEsc, Road::closedWhileAsked, Road::sendFails}) {
+        SCOPED_TRACE(static_cast<int>(road));
+        Battle b;
+        b.start();
+        b.clearRecords();
+        if (road == Road::closedBeforeEsc) b.client.onClosed();
+        if (road == Road::sendFails) b.link.failing = true;
+        b.sound.played.clear();
+        b.key(Control::list, KeyCode::escape);
+        if (road == Road::closedBeforeEsc) {
+            EXPECT_TRUE(b.dialogs.asked.empty());
+            EXPECT_EQ(b.sound.played, std::vector<std::string>{"ban"});
+        } else {
+            ASSERT_EQ(b.dialogs.asked.size(), 1u);
+            if (road == Road::closedWhileAsked) b.client.onClosed();
+            b.sound.played.clear();
+            b.answer(Button::ok);
+            if (road == Road::closedWhileAsked) {
+                EXPECT_EQ(b.sound.played, std::vector<std::string>{"ban"});
+            }
+            if (road == Road::sendFails) {
+                EXPECT_EQ(b.display.text, "非常抱歉，连接服务器失败，请检查网络，如需重新游戏，请重启游戏后点击继续游戏。");
+                EXPECT_EQ(b.sound.played, std::vector<std::string>{"offline"});
+            }
+        }
+        EXPECT_TRUE(b.link.sent.empty());
+        EXPECT_EQ(b.client.localPlayer().gold, 5000);
+        EXPECT_EQ(b.client.localPlayer().battles, 0);
+        EXPECT_EQ(b.client.localPlayer().mode, 1);
+        EXPECT_EQ(b.music.track, "battle");
+    }
+}
+
+// A taunt or the request for the enemy's card that cannot be sent costs no action.
+TEST(BattleFlow, ATauntOrACardRequestThatCannotBeSentCostsNothing) {
+    for (const bool taunt : {true, false}) {
+        SCOPED_TRACE(taunt ? "taunt" : "card request");
+        Battle b;
+        b.engage();
+        const int actions = b.client.battle().myGeneral.actionsLeft();
+        ASSERT_GT(actions, 0);
+        const std::string before = b.display.text;
+        b.link.failing = true;
+        if (taunt)
+            b.key(Control::list, KeyCode::digit1, true);
+        else
+            b.client.onCommand(Command::generalsList);
+        EXPECT_EQ(b.display.text, "非常抱歉，连接服务器失败，请检查网络，如需重新游戏，请重启游戏后点击继续游戏。");
+        EXPECT_EQ(b.sound.played, std::vector<std::string>{"offline"});
+        EXPECT_EQ(b.client.battle().myGeneral.actionsLeft(), actions);
+        EXPECT_EQ(b.client.localPlayer().requestPause, 0);
+    }
+}
+
 TEST(BattleFlow, TheOpponentsRetreatIsThisSidesVictory) {
     Battle b;
     b.engage();
@@ -418,6 +476,29 @@ TEST(BattleFlow, ThePlaybackRunsOnThePannedBuffersAtEightyMilliseconds) {
     // Steps past the last do nothing while the next round is chosen.
     b.ticks(5);
     EXPECT_EQ(told, expected);
+}
+
+// The short telling of the playback: the sounds as they start, none of their moves.
+TEST(BattleFlow, ThePlaybackToldShortTellsTheSoundsPlayedWithoutTheirMoves) {
+    Battle b;
+    std::vector<std::string> told;
+    b.client.tellPlayback([&told](const std::string& line) { told.push_back(line); },
+                          PlaybackTelling::soundsPlayed);
+    b.engage();
+    b.onItem(1);
+    b.receive(choice(1, 3, 150));
+    ASSERT_EQ(b.client.listView(), roundPlaybackView);
+    const std::vector<SoundOp> schedule = roundPlayback(b.state());
+    b.ticks(80);
+    std::vector<std::string> expected;
+    bool moves = false;
+    for (const SoundOp& op : schedule) {
+        moves = moves || op.action == SoundAction::setPan;
+        if (op.action == SoundAction::play) expected.push_back(ClientBattle::describe(std::to_string(op.step), op));
+    }
+    ASSERT_TRUE(moves);  // the round has moves to leave out
+    EXPECT_EQ(told, expected);
+    EXPECT_EQ(b.sound.bufferOps.size(), schedule.size());  // all of them still carried out
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "client_fakes.h"
 #include "data/roster.h"
 
@@ -211,6 +213,49 @@ TEST(Challenge, AnswerAfterTheChallengeIsVoidOnlyPlaysBan) {
         h.client.onAnswer(Answer{first, Button::ok, {}});
         EXPECT_EQ(h.sound.played, std::vector<std::string>{"ban"});
         EXPECT_TRUE(h.link.sent.empty());
+    }
+}
+
+// A message that cannot be sent leaves everything as it was: the failure is told,
+// no gold is taken, nothing is healed or enlisted, the mode stays, no success is told.
+TEST(ConnectionLost, AnActionWhoseMessageCannotBeSentIsToldAndChangesNothing) {
+    struct Case {
+        const char* name;
+        std::function<void(ClientHarness&)> before;  // with the connection whole
+        std::function<void(ClientHarness&)> act;     // with every send failing
+    };
+    const auto nothing = [](ClientHarness&) {};
+    const Case cases[] = {
+        {"recruit", nothing, [](ClientHarness& h) { h.onItem(1); }},
+        {"treat", nothing, [](ClientHarness& h) { h.onItem(2); }},
+        {"enlist", nothing, [](ClientHarness& h) { h.onItem(3); }},
+        {"truce", nothing, [](ClientHarness& h) { h.key(Control::list, KeyCode::escape); }},
+        {"accept a challenge", [](ClientHarness& h) { h.receive("16张飞"); },
+         [](ClientHarness& h) { h.answer(Button::ok); }},
+        {"refuse a challenge", [](ClientHarness& h) { h.receive("16张飞"); },
+         [](ClientHarness& h) { h.answer(Button::cancel); }},
+        {"password",
+         [](ClientHarness& h) {
+             h.client.onCommand(Command::setPassword);
+             h.answer(Button::ok, "abcd");
+         },
+         [](ClientHarness& h) { h.answer(Button::ok, "abcd"); }},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Camp c(500, 200, true);
+        k.before(c.h);
+        c.h.link.sent.clear();
+        c.h.sound.played.clear();
+        c.h.link.failing = true;
+        k.act(c.h);
+        EXPECT_EQ(c.h.display.text, "非常抱歉，连接服务器失败，请检查网络，如需重新游戏，请重启游戏后点击继续游戏。");
+        EXPECT_EQ(c.h.sound.played, std::vector<std::string>{"offline"});
+        EXPECT_EQ(c.h.client.localPlayer().gold, 500);
+        EXPECT_EQ(c.h.client.localPlayer().mode, 0);
+        EXPECT_EQ(c.h.client.myGenerals().size(), 2u);
+        EXPECT_EQ(c.h.client.myGenerals()[0].stamina(), 10);
+        EXPECT_EQ(c.h.client.myGenerals()[0].troops(), 100);
     }
 }
 

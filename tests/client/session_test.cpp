@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "client_fakes.h"
 #include "data/roster.h"
 #include "protocol/gbk.h"
@@ -17,15 +19,40 @@ const std::vector<GameObject>& roster() {
 
 const char* kConnectionFailure = "非常抱歉，连接服务器失败，请检查网络，如需重新游戏，请重启游戏后点击继续游戏。";
 
-TEST(Timer, APlayerWithoutGeneralsTellsTheServerEveryTick) {
-    ClientHarness h;
-    h.loginContinued(500, 0, "", 7);
-    h.ticks(2);
-    EXPECT_EQ(h.link.sent, (std::vector<std::string>{"24     7", "24     7"}));
-    h.link.failing = true;
-    h.ticks(1);
-    EXPECT_EQ(h.display.text, kConnectionFailure);
-    EXPECT_EQ(h.lastSound(), "offline");
+// "24" goes out every tick while the connection lasts. A "24" that cannot be sent is
+// told once; the server's close after a "24" it received is the end of the game, not
+// a failure of the network; once the connection is gone nothing more is sent.
+TEST(Timer, APlayerWithoutGeneralsTellsTheServerEveryTickWhileTheConnectionLasts) {
+    enum class End { serverCloses, sendsFail };
+    struct Case {
+        const char* name;
+        int ticksBefore;  // ticks with the connection whole
+        End end;
+        bool failureTold;
+    };
+    const Case cases[] = {
+        {"the server closes after 24", 2, End::serverCloses, false},
+        {"sends fail after 24 went out", 2, End::sendsFail, false},
+        {"the first 24 cannot be sent", 0, End::sendsFail, true},
+        {"the connection closes before any 24", 0, End::serverCloses, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClientHarness h;
+        h.loginContinued(500, 0, "", 7);
+        h.ticks(c.ticksBefore);
+        EXPECT_EQ(h.link.sent, std::vector<std::string>(static_cast<size_t>(c.ticksBefore), "24     7"));
+        h.display.text = "非常不幸，你已经是孤家寡人了！游戏失败，连线已终止。";
+        if (c.end == End::serverCloses)
+            h.client.onClosed();
+        else
+            h.link.failing = true;
+        h.ticks(3);
+        EXPECT_EQ(h.link.sent.size(), static_cast<size_t>(c.ticksBefore));
+        EXPECT_EQ(h.display.text == kConnectionFailure, c.failureTold) << h.display.text;
+        const auto offline = std::count(h.sound.played.begin(), h.sound.played.end(), "offline");
+        EXPECT_EQ(offline, c.end == End::serverCloses || c.failureTold ? 1 : 0);
+    }
 }
 
 TEST(Timer, AHostNeverSendsOutOfGenerals) {
@@ -73,6 +100,30 @@ TEST(Connection, FailedSendAndClosedConnection) {
     EXPECT_FALSE(c.client.menuState(Command::newGame).enabled);
     c.onItem(1);  // the list is gone: nothing to act on
     EXPECT_EQ(c.client.listView(), generalsView);
+}
+
+// A connect that fails, told by the link as such or as a close before the connection
+// was made: the failure text, and the player may try again.
+TEST(Connection, AConnectThatFailsIsToldWithTheFailureText) {
+    for (const bool toldAsClose : {false, true}) {
+        SCOPED_TRACE(toldAsClose ? "told as a close" : "told as a failed connect");
+        ClientHarness h;
+        h.client.onStart();
+        h.client.onCommand(Command::newGame);
+        h.answer(Button::ok, "刘备");
+        h.answer(Button::ok, "10.0.0.1");
+        ASSERT_EQ(h.link.connects.size(), 1u);
+        h.display.text.clear();
+        if (toldAsClose)
+            h.client.onClosed();
+        else
+            h.client.onConnectFailed();
+        EXPECT_EQ(h.display.text, kConnectionFailure);
+        EXPECT_EQ(h.display.focus, RecordingDisplay::Focus::text);
+        EXPECT_EQ(h.lastSound(), "offline");
+        EXPECT_TRUE(h.client.menuState(Command::newGame).enabled);
+        EXPECT_TRUE(h.client.menuState(Command::continueGame).enabled);
+    }
 }
 
 TEST(Password, BothBoxesRepeatUntilAValidConfirmedPassword) {

@@ -1,6 +1,8 @@
 // The player's TCP link against a real listening socket in this process:
 // frames split and joined by TCP arrive whole, a frame above the limit ends
-// the connection, a failed connect is not reported.
+// the connection, a failed connect is reported once (refused, an address that
+// cannot be read, no answer within the time limit), and a send after the
+// server's close fails.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -9,7 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/tcp_link.h"
@@ -20,9 +28,11 @@ namespace {
 
 struct Recorder final : LinkEvents {
     int connected = 0;
+    int failed = 0;
     int closed = 0;
     std::vector<std::string> messages;
     void onConnected() override { ++connected; }
+    void onConnectFailed() override { ++failed; }
     void onMessage(std::string_view m) override { messages.emplace_back(m); }
     void onClosed() override { ++closed; }
 };
@@ -92,22 +102,94 @@ TEST(TcpLink, FramesSplitOrJoinedArriveWholeAndAnOversizedFrameEndsTheConnection
     EXPECT_EQ(events.messages.size(), 3u);
 }
 
-TEST(TcpLink, AFailedConnectAndAnAddressThatCannotBeReadAreNotReported) {
+TEST(TcpLink, AFailedConnectAndAnAddressThatCannotBeReadAreReportedOnceAfterTheCall) {
     app();
     QTcpServer probe;
     ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
     const quint16 closedPort = probe.serverPort();
     probe.close();
 
-    TcpLink link;
-    Recorder events;
-    link.setEvents(&events);
     for (const std::string& address : {"127.0.0.1:" + std::to_string(closedPort), std::string("host:notaport")}) {
+        TcpLink link;
+        Recorder events;
+        link.setEvents(&events);
         link.connect(address, kGamePort);
-        pump(300);  // time for a refusal to come back
+        EXPECT_EQ(events.failed, 0) << address;  // never from inside the call
+        EXPECT_TRUE(runUntil([&] { return events.failed > 0; })) << address;
+        pump(300);
+        EXPECT_EQ(events.failed, 1) << address;
         EXPECT_EQ(events.connected, 0) << address;
         EXPECT_EQ(events.closed, 0) << address;
         EXPECT_FALSE(link.send("01")) << address;
+    }
+}
+
+// A listening socket whose queue of connections nobody accepts is full: a
+// further connect gets no answer at all.
+TEST(TcpLink, AConnectWithoutAnAnswerFailsAtTheTimeLimit) {
+    app();
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    std::vector<int> queued;
+    for (int i = 0; i < 4; ++i) {
+        queued.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
+        ::connect(queued.back(), reinterpret_cast<sockaddr*>(&address), sizeof address);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+
+    TcpLink link;
+    Recorder events;
+    link.setEvents(&events);
+    link.setConnectTimeLimit(400);
+    QElapsedTimer timer;
+    timer.start();
+    link.connect("127.0.0.1:" + std::to_string(ntohs(address.sin_port)), kGamePort);
+    EXPECT_TRUE(runUntil([&] { return events.failed > 0; }));
+    EXPECT_GE(timer.elapsed(), 400);  // not refused: given up at the limit
+    EXPECT_LT(timer.elapsed(), 2000);
+    pump(200);
+    EXPECT_EQ(events.failed, 1);
+    EXPECT_EQ(events.connected, 0);
+    EXPECT_EQ(events.closed, 0);
+    for (int fd : queued) ::close(fd);
+    ::close(listener);
+}
+
+// The server closed (or reset) the connection and the link has not heard it on
+// Qt's loop yet: the send fails at once, and the close is told afterwards.
+TEST(TcpLink, ASendAfterTheServersCloseFailsAndTheCloseIsToldAfterIt) {
+    app();
+    for (const bool reset : {false, true}) {
+        SCOPED_TRACE(reset ? "reset" : "closed");
+        QTcpServer server;
+        ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+        TcpLink link;
+        Recorder events;
+        link.setEvents(&events);
+        link.connect("127.0.0.1:" + std::to_string(server.serverPort()), kGamePort);
+        ASSERT_TRUE(runUntil([&] { return events.connected == 1 && server.hasPendingConnections(); }));
+        QTcpSocket* peer = server.nextPendingConnection();
+        ASSERT_TRUE(link.send("24     7"));
+        ASSERT_TRUE(runUntil([&] { return peer->bytesAvailable() >= 12; }));
+        peer->readAll();  // nothing left unread, so a plain close is a plain close
+        if (reset) {
+            const linger abrupt{1, 0};
+            ::setsockopt(static_cast<int>(peer->socketDescriptor()), SOL_SOCKET, SO_LINGER, &abrupt, sizeof abrupt);
+        }
+        peer->abort();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // Qt's loop does not run meanwhile
+
+        EXPECT_FALSE(link.send("24     7"));
+        EXPECT_EQ(events.closed, 0);
+        EXPECT_TRUE(runUntil([&] { return events.closed == 1; }));
+        EXPECT_FALSE(link.send("24     7"));
+        delete peer;
     }
 }
 

@@ -71,8 +71,9 @@ TEST(TtyRoads, NewPlayerRefusedNicknamesTakenNameFirstGeneralAndThePlayerList) {
     EXPECT_EQ(a->outputSinceWait().find("输入昵称"), std::string::npos);
     a->send({"type " + address(server)});
     ASSERT_TRUE(a->waitFor("♪ linkok"));
-    ASSERT_TRUE(a->waitFor("共有1名将领，黄金500两，按空格查看信息，按回车键进行操作\n1、"));
+    // The text first, then the list it introduces.
     ASSERT_TRUE(a->waitFor("连接服务器成功！\n现在开始招揽你的三国Zorv人物吧！\n"));
+    ASSERT_TRUE(a->waitFor("共有1名将领，黄金500两，按空格查看信息，按回车键进行操作\n1、")) << a->output();
     EXPECT_NE(readFile(a.folder.path() / "config.ini").find("[sanguo]\nserver=" + address(server) + "\n"),
               std::string::npos);
 
@@ -288,6 +289,28 @@ TEST(TtyRoads, TheServerGoingAwayIsHeardAndTheNextRequestSaysTheConnectionFailed
         << a->output();
 }
 
+// Nothing listens at the address: the failure is said at once, and the player can try
+// again where a battlefield is.
+TEST(TtyRoads, AConnectWhereNothingListensSaysTheConnectionFailed) {
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in loopback{};
+    loopback.sin_family = AF_INET;
+    loopback.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof loopback;
+    ASSERT_EQ(::bind(probe, reinterpret_cast<sockaddr*>(&loopback), sizeof loopback), 0);
+    ASSERT_EQ(::getsockname(probe, reinterpret_cast<sockaddr*>(&loopback), &length), 0);
+    ::close(probe);  // the port is free: nothing listens there
+
+    Seat a("DISK-A");
+    a->send({"menu 新游戏", "type 刘备", "type 127.0.0.1:" + std::to_string(ntohs(loopback.sin_port))});
+    ASSERT_TRUE(a->waitFor("非常抱歉，连接服务器失败，请检查网络，如需重新游戏，请重启游戏后点击继续游戏。\n\n♪ offline",
+                           Millis(3000)))
+        << a->output();
+    ServerProcess server;
+    a->send({"menu 新游戏", "type " + address(server)});
+    ASSERT_TRUE(a->waitFor("连接服务器成功！")) << a->output();
+}
+
 TEST(TtyRoads, AnIpv6AddressInBracketsWithItsPort) {
     const int probe = ::socket(AF_INET6, SOCK_STREAM, 0);
     sockaddr_in6 loopback{};
@@ -326,6 +349,15 @@ TEST(TtyScript, LinesNotUnderstoodAreSkippedQuittingEndsAtOnceTheEndOfInputQuits
         tty.send({"F5"});
         tty.closeInput();  // the end of input ends the program
         EXPECT_EQ(tty.waitForExit(), 0) << tty.errors();
+    }
+    {
+        // The short telling of sounds is asked with =short; no other value is taken.
+        TtyPlayer brief(folder.path(), "DISK-S", {"--show-sounds=short"});
+        brief.send({"quit"});
+        EXPECT_EQ(brief.waitForExit(), 0) << brief.errors();
+        TtyPlayer loud(folder.path(), "DISK-S", {"--show-sounds=loud"});
+        EXPECT_EQ(loud.waitForExit(), 2);
+        EXPECT_NE(loud.errors().find("--show-sounds takes no value, or =short"), std::string::npos) << loud.errors();
     }
     TtyPlayer tty(folder.path(), "DISK-S");
     tty.send({"wait 这句话不会出现"});

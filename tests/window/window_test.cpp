@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSystemTrayIcon>
@@ -333,11 +334,12 @@ TEST_F(WindowTest, OpenBoxesKeepTheirKeys) {
     w.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
     QTest::keyClick(&w, Qt::Key_N, Qt::ControlModifier);
-    QDialog* nickname = box();
+    auto* nickname = qobject_cast<QInputDialog*>(box());
     ASSERT_NE(nickname, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowActive(nickname));
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    EXPECT_TRUE(waitFor([&] { return w.openDialog() != nickname; }, 200));
+    nickname->setTextValue(QString::fromUtf8("张飞"));
+    QTest::keyClick(nickname->findChild<QLineEdit*>(), Qt::Key_Return);
+    EXPECT_TRUE(waitFor([&] { return boxText().find("服务器IP地址") != std::string::npos; }, 200)) << boxText();
 }
 
 TEST_F(WindowTest, MusicVolumeSettingScalesTheGamesMusic) {
@@ -425,6 +427,7 @@ TEST_F(WindowTest, LastTextRepeatsAndTheHistoryWalksBack) {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("SDL_AUDIODRIVER", "dummy");
+    qputenv("SANGUO_NO_SPEECH", "1");  // the game's voice never goes to this machine's speech service
     QApplication app(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);
     ::testing::InitGoogleTest(&argc, argv);
