@@ -274,7 +274,8 @@ void GameListBox::keyPressEvent(QKeyEvent* e) {
 MainWindow::MainWindow(WindowOptions options)
     : options_(std::move(options)),
       settings_(WindowSettings::read(options_.configDir / "settings.ini")),
-      iniSettings_(options_.configDir) {
+      iniSettings_(options_.configDir),
+      random_(options_.seed ? std::make_unique<SeededRandom>(*options_.seed) : std::make_unique<ClockRandom>()) {
     setWindowTitle(QString::fromUtf8(kDefaultCaption));
     speech_ = &speechDispatcher_;
     if (options_.speechLog) {
@@ -320,7 +321,7 @@ MainWindow::MainWindow(WindowOptions options)
     if (options_.textLog) textLog_ = std::make_unique<TextLog>(*options_.textLog);
     buildControls();
     game_ = std::make_unique<client::GameClient>(client::ClientPorts{
-        *this, *this, link_, *clock_, iniSettings_, *system_, *sound_, *music_, random_});
+        *this, *this, link_, *clock_, iniSettings_, *system_, *sound_, *music_, *random_});
     // The messages of one read are one event for the focus: it settles once they are all handled.
     linkEvents_ = std::make_unique<WindowLinkEvents>(*game_, [this] { refreshMenu(); });
     link_.setEvents(linkEvents_.get());
@@ -660,10 +661,16 @@ void MainWindow::ask(const client::Question& question) {
     if (!dialog_) showNextQuestion();
 }
 
-int MainWindow::askOwn(client::Question question, std::function<void(const client::Answer&)> onAnswer) {
+int MainWindow::askOwn(client::Question question, std::function<void(const client::Answer&)> onAnswer, bool next) {
     question.id = nextOwnQuestion_++;
     ownQuestions_[question.id] = std::move(onAnswer);
-    ask(question);
+    if (next) {
+        // Right after the open box (the front of the queue while it is open), before the others waiting.
+        questions_.insert(questions_.begin() + (dialog_ && !questions_.empty() ? 1 : 0), question);
+        if (!dialog_) showNextQuestion();
+    } else {
+        ask(question);
+    }
     return question.id;
 }
 
@@ -837,7 +844,7 @@ void MainWindow::lookUpAddress(int limit) {
 
 void MainWindow::startHosting(int limit, std::string address) {
     listener_ = std::make_unique<TcpListener>();
-    server_ = std::make_unique<BattlefieldServer>(*listener_, random_, log_, buildGeneralRoster());
+    server_ = std::make_unique<BattlefieldServer>(*listener_, *random_, log_, buildGeneralRoster());
     serverEvents_ = std::make_unique<ForwardConnectionEvents<BattlefieldServer>>(*server_);
     listener_->setEvents(serverEvents_.get());
     const bool listening = listener_->listen(static_cast<quint16>(settings_.hostPort));
@@ -945,10 +952,13 @@ void MainWindow::askToClose() {
 void MainWindow::closeStep(const host::CloseStep& step) {
     switch (step.action) {
         case host::CloseAction::ask:
-            askOwn(step.question, [this, first = step.question.kind == QuestionKind::messageOkCancel](
-                                      const client::Answer& a) {
-                closeStep(first ? host::exitAnswered(a.button, hosting(), 0) : host::destroyAnswered(a.button));
-            });
+            // The player asked to leave: his question comes next, whatever else waits.
+            askOwn(
+                step.question,
+                [this, first = step.question.kind == QuestionKind::messageOkCancel](const client::Answer& a) {
+                    closeStep(first ? host::exitAnswered(a.button, hosting(), 0) : host::destroyAnswered(a.button));
+                },
+                true);
             return;
         case host::CloseAction::stay: closingAsked_ = false; return;
         case host::CloseAction::closeAndEmptyBackup:

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QTextEdit>
 
+#include <cstdint>
 #include <cstdio>
 #include <deque>
 #include <filesystem>
@@ -122,7 +123,8 @@ struct WindowOptions {
     std::optional<std::string> identity;    // replaces the disk identity (tests)
     std::optional<std::string> speechLog;   // every spoken text also goes to this file (tests)
     std::optional<std::string> textLog;     // every text written into 显示编辑框 also goes to this file (tests)
-    std::optional<bool> screenReader;       // replaces the desktop's answer: is a screen reader running (tests)
+    std::optional<bool> screenReader;
+    std::optional<std::uint32_t> seed;      // the game's random numbers from this seed (tests, replays)       // replaces the desktop's answer: is a screen reader running (tests)
     bool welcome = true;                    // false: no welcome box (tests of the window)
 };
 
@@ -213,7 +215,7 @@ private:
 
     void showNextQuestion();
     void answered(const client::Answer& answer);
-    int askOwn(client::Question question, std::function<void(const client::Answer&)> onAnswer);
+    int askOwn(client::Question question, std::function<void(const client::Answer&)> onAnswer, bool next = false);
 
     // the host
     void hostCommand();
@@ -249,7 +251,7 @@ private:
     std::unique_ptr<ScaledMusic> music_;
     IniSettings iniSettings_;
     TcpLink link_;
-    ClockRandom random_;
+    std::unique_ptr<SeededRandom> random_;  // the clock's, or a fixed seed's (tests)
     std::unique_ptr<ClientClock> clock_;
     std::unique_ptr<QtSystem> system_;
     SpeechDispatcher speechDispatcher_;

@@ -6,7 +6,9 @@
 #include <SDL.h>
 #include <signal.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -28,6 +30,8 @@ const char* const kUsage =
     "  --identity TEXT   FOR TESTS ONLY: this computer's identity on the battlefield\n"
     "  --speech-log FILE FOR TESTS ONLY: every text the game speaks also goes to FILE\n"
     "  --text-log FILE   FOR TESTS ONLY: every text written into the text box also goes to FILE\n"
+    "  --seed N          FOR TESTS AND REPLAYS: the game's random numbers from the fixed seed N\n"
+    "                    (0 to 4294967295) instead of the clock\n"
     "  --help            this text\n";
 
 }  // namespace
@@ -42,7 +46,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (name != "--config-dir" && name != "--identity" && name != "--speech-log" &&
-            name != "--text-log") {
+            name != "--text-log" && name != "--seed") {
             std::fprintf(stderr, "sanguo: unknown option %s\n(see sanguo --help)\n", name.c_str());
             return kUsageError;
         }
@@ -57,6 +61,15 @@ int main(int argc, char** argv) {
             configDir = std::filesystem::absolute(value);
         } else if (name == "--identity") {
             options.identity = value;
+        } else if (name == "--seed") {
+            char* end = nullptr;
+            errno = 0;
+            const unsigned long long seed = std::strtoull(value.c_str(), &end, 10);
+            if (value.empty() || value[0] == '-' || *end != '\0' || errno != 0 || seed > 0xFFFFFFFFull) {
+                std::fprintf(stderr, "sanguo: --seed needs a whole number from 0 to 4294967295\n");
+                return kUsageError;
+            }
+            options.seed = static_cast<std::uint32_t>(seed);
         } else if (name == "--text-log") {
             options.textLog = value;
         } else {

@@ -91,7 +91,7 @@ def type_text(text):
     subprocess.run(["xdotool", "type", "--delay", "60", text], check=False)
 
 TEXT_BOX, LIST_BOX = "显示编辑框", "选择列表框"
-ROLE_TEXT = ("text", "paragraph", "document text", "entry")
+ROLE_TEXT = ("terminal", "text", "paragraph", "document text", "entry")
 
 def text_box():
     for role in ROLE_TEXT:

@@ -330,6 +330,19 @@ TEST_F(WindowTest, OpenBoxesKeepTheirKeys) {
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_TRUE(waitFor([&] { return w.openDialog() == nullptr; })) << "the box answers Enter after its half second";
 
+    // Closing the window while boxes wait: the closing question comes right after the open one.
+    for (int id : {7002, 7003}) {
+        challenge.id = id;
+        w.ask(challenge);
+    }
+    ASSERT_NE(box(), nullptr);
+    w.close();
+    answer(QMessageBox::Cancel);
+    EXPECT_NE(boxText().find("退出"), std::string::npos) << boxText();
+    answer(QMessageBox::Cancel);  // stays
+    EXPECT_EQ(boxText(), challenge.text);
+    answer(QMessageBox::Cancel);
+
     // The nickname box, called up by the player, takes his Enter at once.
     w.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
