@@ -128,10 +128,11 @@ def wait_until(done, seconds):
         time.sleep(0.1)
     return done()
 
-def step(title, action, written_has=None, orca_has=None, seconds=20, settle=1.5):
+def step(title, action, written_has=None, orca_has=None, seconds=20, settle=1.5, since=None):
     """Does the action, then waits for a text holding written_has to be written and
-    for Orca to say something holding orca_has."""
-    w0, s0 = len(written()), len(said())
+    for Orca to say something holding orca_has (since the step began, or since the
+    marks given: a text that came while the road waited for it)."""
+    w0, s0 = since or (len(written()), len(said()))
     if action:
         action()
     ok = True
@@ -146,8 +147,13 @@ def step(title, action, written_has=None, orca_has=None, seconds=20, settle=1.5)
     log(("seen: " if ok else "NOT SEEN: ") + title)
     return ok
 
+skill_list_mark = [0]  # the skill list counts when it is said after this utterance
+
 def skill_list_up():
-    return any("请选择本回合使用的技能" in u for u in said()[-6:])
+    return any("请选择本回合使用的技能" in u for u in said()[skill_list_mark[0]:])
+
+def next_round():
+    skill_list_mark[0] = len(said())
 
 road = [
     ("the welcome box is read", None, None, "欢迎进入三国Zorv！回车后加载游戏", 30),
@@ -162,8 +168,8 @@ road = [
     ("Tab back to the list", lambda: key("Tab"), None, "人机", 10),
     ("Enter: a challenge, accepted", lambda: key("Return"), "开始战斗！", "按回车键出战", 20),
     ("Down, Enter: the dispatch, the skill list", lambda: key("Down", "Return"), "出战！", "请选择本回合使用的技能", 30),
-    ("End, Enter: a round chosen with the keys", lambda: key("End", "Return"), "回合结束", "回合结束", 30),
-    ("a round chosen by the clock", lambda: wait_until(skill_list_up, 15), "回合结束", "回合结束", 45),
+    ("End, Enter: a round chosen with the keys", lambda: (next_round(), key("End", "Return")), "回合结束", "回合结束", 30),
+    ("a round chosen by the clock", lambda: (wait_until(skill_list_up, 15), next_round()), "回合结束", "回合结束", 45),
 ]
 
 try:
@@ -172,20 +178,24 @@ try:
             break
     else:
         # Rounds with the first skill until the player's only general is lost.
+        last_round = (len(written()), len(said()))
         for n in range(30):
             if any("战斗失败" in t or "孤家寡人" in t for _, t in written()):
                 break
             if any("敌军大败" in t for _, t in written()):
                 failures.append("the player won: no defeat on this road (another --seed)")
                 break
-            if not wait_until(skill_list_up, 20):
+            ended = lambda: any(w in t for _, t in written() for w in ("战斗失败", "孤家寡人", "敌军大败"))
+            if not wait_until(lambda: skill_list_up() or ended(), 20):
                 failures.append("the skill list did not come back")
                 break
-            step(f"round {n + 3}: Home, Down, Enter", lambda: key("Home", "Down", "Return"), "回合结束", "回合结束", 30,
-                 settle=0.5)
+            if ended():
+                continue
+            last_round = (len(written()), len(said()))
+            step(f"round {n + 3}: Home, Down, Enter", lambda: (next_round(), key("Home", "Down", "Return")), "回合结束",
+                 "回合结束", 30, settle=0.5)
         if not failures:
-            step("the defeat", None, "战斗失败", "战斗失败", 30)
-            step("game over", None, "孤家寡人", "孤家寡人", 30)
+            step("the defeat and game over", None, "战斗失败", "孤家寡人", 30, since=last_round)
             step("the closing question", close_window, None, "确定要退出", 20)
             step("Enter: the game ends", lambda: key("Return"), None, None, 5)
 except Exception as e:  # a broken step is a failure, never a silent skip
