@@ -5,7 +5,7 @@ Run under with-orca. A new player's evening as a blind player hears it, with
 the real Orca listening: sanguo against a real sanguo-server on a free
 loopback port and one sanguo-bot, keys sent with xdotool. Along the road:
 the welcome box, a new game (nickname and address boxes), the players list,
-the bot's profile, a challenge, the dispatch, a round chosen with the keys and
+the bot's profile, the record, the news, a challenge, the dispatch, a round chosen with the keys and
 one chosen by the clock, rounds until the player's only general is lost, game
 over, and the closing question.
 
@@ -165,7 +165,9 @@ road = [
     ("F1: the players list", lambda: (time.sleep(1.5), key("F1")), None, "当前战场上共有2位玩家", 20),
     ("Down: the bot", lambda: key("Down"), None, "人机", 10),
     ("Space: the bot's profile", lambda: key("space"), "总共得分", "总共得分", 20),
-    ("Tab back to the list", lambda: key("Tab"), None, "人机", 10),
+    ("F3: the record", lambda: key("F3"), "", "", 20),
+    ("F4: the news", lambda: (time.sleep(2.2), key("F4")), "", "", 20),
+    ("F1 again, Down: the bot", lambda: (time.sleep(2.2), key("F1"), time.sleep(1.0), key("Down")), None, "人机", 20),
     ("Enter: a challenge, accepted", lambda: key("Return"), "开始战斗！", "按回车键出战", 20),
     ("Down, Enter: the dispatch, the skill list", lambda: key("Down", "Return"), "出战！", "请选择本回合使用的技能", 30),
     ("End, Enter: a round chosen with the keys", lambda: (next_round(), key("End", "Return")), "回合结束", "回合结束", 30),
