@@ -105,7 +105,7 @@ bool iniWrite(std::string& text, std::string_view section, std::string_view key,
     size_t removeFrom = std::string::npos, removeTo = 0;
     size_t insertAt = text.size();
     bool found = forEachSectionLine(text, section, [&](const Line& line) {
-        std::string_view s = text.substr(line.begin, line.end - line.begin);
+        const std::string_view s = std::string_view(text).substr(line.begin, line.end - line.begin);
         if (endsSection(s)) {
             insertAt = line.begin;
             return false;

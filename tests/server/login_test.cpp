@@ -70,7 +70,9 @@ TEST(LoginBeforeHosting, EveryLoginIsRefusedForCapacity) {
 
 TEST_F(LoginTest, EmptyDiskIdMeetsEveryEntryWithoutOne) {
     connectAndLogin("c1", "02");  // a continued game gets an entry without identity
-    EXPECT_EQ(exchange("c2", "0101  三国Zorv    (V1.32").front().message.substr(0, 2), "00");
+    const std::vector<Sent> sent = exchange("c2", "0101  三国Zorv    (V1.32");
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.front().message.substr(0, 2), "00");
 }
 
 TEST_F(LoginTest, RegistrationRefusals) {
