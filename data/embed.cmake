@@ -1,4 +1,4 @@
-# Game tables kept as plain-text data files become C++ sources of sanguo_core at
+# Game tables kept as plain-text data files become C++ sources of the player's core at
 # build time, so the program never reads a table file at run time.
 
 # The generals roster: data/roster.txt -> roster_rows.cpp (regenerated when the file changes).
@@ -11,4 +11,4 @@ add_custom_command(
   DEPENDS ${SANGUO_ROSTER_DATA} ${CMAKE_SOURCE_DIR}/data/embed_roster.cmake
   COMMENT "Compiling the generals roster into the program"
   VERBATIM)
-target_sources(sanguo_core PRIVATE ${SANGUO_ROSTER_CPP})
+target_sources(sanguo_player_core PRIVATE ${SANGUO_ROSTER_CPP})
