@@ -845,8 +845,14 @@ void MainWindow::lookUpAddress(int limit) {
 void MainWindow::startHosting(int limit, std::string address) {
     listener_ = std::make_unique<TcpListener>();
     server_ = std::make_unique<BattlefieldServer>(*listener_, *random_, log_, buildGeneralRoster());
+    // As the battlefield without a window: passwords hashed off the event
+    // thread, the listener's events logged, a flooding connection cut off.
+    hasher_ = std::make_unique<ThreadPoolPasswordHasher>();
+    server_->setPasswordHasher(*hasher_);
     serverEvents_ = std::make_unique<ForwardConnectionEvents<BattlefieldServer>>(*server_);
     listener_->setEvents(serverEvents_.get());
+    listener_->setLog(&log_);
+    listener_->setInputRate(1024.0 * ServerOptions{}.inputRateKib);
     const bool listening = listener_->listen(static_cast<quint16>(settings_.hostPort));
     if (!listening) {
         log_.line("cannot listen on port " + std::to_string(settings_.hostPort) + ": " +
@@ -965,7 +971,10 @@ void MainWindow::closeStep(const host::CloseStep& step) {
             if (backup_) {
                 clearBackup(*backup_);
             } else {
-                std::ofstream(backupPath(), std::ios::trunc);
+                // Not hosting now: the backup of an earlier evening, emptied through the same file store.
+                DirectoryFileStore files(options_.configDir);
+                BackupFile backup(files, BackupSettings{"serverlog.ini", settings_.backupPassword, 60});
+                clearBackup(backup);
             }
             quitNow();
             return;

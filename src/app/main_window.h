@@ -41,6 +41,7 @@
 #include "platform/stderr_log.h"
 #include "platform/tcp_link.h"
 #include "platform/tcp_listener.h"
+#include "platform/thread_pool_hasher.h"
 #include "server/backup.h"
 #include "server/battlefield_server.h"
 #include "server/host_window.h"
@@ -289,6 +290,7 @@ private:
     // the host's battlefield
     StderrLog log_;
     std::unique_ptr<TcpListener> listener_;
+    std::unique_ptr<ThreadPoolPasswordHasher> hasher_;  // before the server: it outlives it
     std::unique_ptr<BattlefieldServer> server_;
     std::unique_ptr<ForwardConnectionEvents<BattlefieldServer>> serverEvents_;
     std::unique_ptr<DirectoryFileStore> files_;
