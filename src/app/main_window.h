@@ -26,8 +26,8 @@
 
 #include "app/text_box_accessible.h"
 #include "audio/sound_tables.h"
-#include "client/client_ports.h"
 #include "client/game_client.h"
+#include "client/keys.h"
 #include "platform/client_clock.h"
 #include "platform/clock_random.h"
 #include "platform/directory_file_store.h"
@@ -42,6 +42,8 @@
 #include "platform/tcp_link.h"
 #include "platform/tcp_listener.h"
 #include "platform/thread_pool_hasher.h"
+#include "ports/dialogs.h"
+#include "ports/display.h"
 #include "server/backup.h"
 #include "server/battlefield_server.h"
 #include "server/host_window.h"

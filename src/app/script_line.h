@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "client/client_ports.h"
+#include "client/keys.h"
 
 namespace sanguo::tty {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "client/client_ports.h"
+#include "client/keys.h"
 
 namespace sanguo::tty {
 

@@ -14,9 +14,11 @@
 #include <vector>
 
 #include "app/terminal_keys.h"
-#include "client/client_ports.h"
 #include "client/game_client.h"
+#include "client/keys.h"
 #include "client/menu.h"
+#include "ports/dialogs.h"
+#include "ports/display.h"
 
 namespace sanguo::tty {
 

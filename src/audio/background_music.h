@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "audio/sound.h"
+#include "ports/music_player.h"
 
 namespace sanguo {
 

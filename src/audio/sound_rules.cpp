@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "audio/sound.h"
+#include "ports/sound.h"
 
 namespace sanguo {
 

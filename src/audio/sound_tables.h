@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "audio/sound.h"
 #include "data/game_object.h"
+#include "ports/sound.h"
 
 namespace sanguo {
 

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "audio/sound.h"
+#include "client/client_ports.h"
 #include "client/game_client.h"
 #include "ports/seeded_random.h"
 

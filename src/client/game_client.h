@@ -12,14 +12,14 @@
 #include <vector>
 
 #include "audio/background_music.h"
-#include "audio/sound.h"
 #include "client/client_battle.h"
+#include "client/client_constants.h"
 #include "client/client_ports.h"
+#include "client/keys.h"
 #include "client/menu.h"
 #include "data/game_info.h"
 #include "data/game_object.h"
 #include "data/player_record.h"
-#include "ports/random.h"
 #include "protocol/messages.h"
 
 namespace sanguo::client {
@@ -37,18 +37,6 @@ enum ListView : int {
     campMenuView = 8,
     noticeSendView = 9,
     recommendedServersView = 10,
-};
-
-struct ClientPorts {
-    Display& display;
-    Dialogs& dialogs;
-    Link& link;
-    Clock& clock;
-    Settings& settings;
-    System& system;
-    Sound& sound;
-    MusicPlayer& music;
-    Random& random;
 };
 
 class GameClient {

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "client/client_ports.h"
+#include "client/keys.h"
 
 namespace sanguo::client {
 

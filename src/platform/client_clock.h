@@ -3,8 +3,8 @@
 
 #include <functional>
 
-#include "client/client_ports.h"
 #include "platform/game_clock.h"
+#include "ports/clock.h"
 
 namespace sanguo {
 

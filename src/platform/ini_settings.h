@@ -9,7 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "client/client_ports.h"
+#include "client/client_constants.h"
+#include "ports/settings.h"
 
 namespace sanguo {
 

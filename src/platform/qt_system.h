@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "client/client_ports.h"
+#include "ports/system.h"
 
 class QNetworkAccessManager;
 

@@ -4,7 +4,7 @@
 // who wants the music quieter (or off) behind the screen reader keeps it so
 // from one run to the next. The game goes on reading its own volumes.
 
-#include "audio/sound.h"
+#include "ports/music_player.h"
 
 namespace sanguo {
 

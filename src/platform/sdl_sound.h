@@ -14,8 +14,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "audio/sound.h"
 #include "audio/sound_rules.h"
+#include "ports/music_player.h"
+#include "ports/sound.h"
 
 namespace sanguo {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "client/client_ports.h"
+#include "ports/link.h"
 #include "protocol/framing.h"
 
 class QTcpSocket;

@@ -7,7 +7,8 @@
 #include <functional>
 #include <string>
 
-#include "audio/sound.h"
+#include "ports/music_player.h"
+#include "ports/sound.h"
 
 namespace sanguo {
 

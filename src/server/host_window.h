@@ -9,7 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "client/client_ports.h"
+#include "ports/dialogs.h"
+#include "ports/display.h"
 #include "server/server_state.h"
 
 namespace sanguo::host {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "client/client_ports.h"
 #include "client/game_client.h"
 #include "protocol/gbk.h"
 

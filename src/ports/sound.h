@@ -1,9 +1,9 @@
 #pragma once
 // The Sound port: what the game needs of the sound component (panned sound
-// buffers, the plain one-shot playback) and of the media player that plays
-// the background music. src/platform implements both over SDL2_mixer; tests
-// use fakes. Sounds and music are named, never given as paths: a sound name
-// is a WAV file in the sounds folder, a music name an MP3 file in the music folder.
+// buffers, the plain one-shot playback). The battle is heard through it: each
+// side's sounds come from its own side of the stereo field. src/platform
+// implements it over SDL2_mixer; tests use fakes. Sounds are named, never
+// given as paths: a sound name is a WAV file in the sounds folder.
 
 #include <string>
 
@@ -39,31 +39,6 @@ public:
     // The pan last set on the buffer (0 for a new one).
     virtual int pan(SoundBuffer buffer) const = 0;
     virtual void destroyBuffer(SoundBuffer buffer) = 0;
-};
-
-// What the media player reports.
-enum class MusicState { none, stopped, playing, paused };
-
-class MusicPlayer {
-public:
-    virtual ~MusicPlayer() = default;
-
-    // Opens the named piece (closing nothing itself); false when it cannot be
-    // opened, which leaves nothing open. A freshly opened track has volume 100 on both sides.
-    virtual bool open(const std::string& name) = 0;
-    virtual void close() = 0;
-    virtual MusicState state() const = 0;
-    // Plays from the current position: resumes a paused track, starts a stopped one.
-    virtual void play() = 0;
-    // Plays from a position in milliseconds.
-    virtual void playFrom(int positionMs) = 0;
-    virtual void pause() = 0;
-    virtual void resume() = 0;
-    // Volumes 0..100; a value outside that range is ignored for that side.
-    virtual int leftVolume() const = 0;
-    virtual int rightVolume() const = 0;
-    virtual void setLeftVolume(int volume) = 0;
-    virtual void setRightVolume(int volume) = 0;
 };
 
 }  // namespace sanguo
