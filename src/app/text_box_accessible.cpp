@@ -15,6 +15,7 @@ namespace {
 
 // Straight to the desktop's accessibility bus, past the filter below.
 void toDesktop(QAccessibleEvent* e) {
+    if (!QAccessible::isActive()) return;  // nobody listens
     if (QPlatformIntegration* platform = QGuiApplicationPrivate::platformIntegration()) {
         if (QPlatformAccessibility* bus = platform->accessibility()) bus->notifyAccessibilityUpdate(e);
     }
@@ -233,6 +234,8 @@ void TextBoxVoice::wrote() {
     // A text written as the box takes the focus replaces the one it had.
     if (retelling_) waiting_.clear();
     retelling_ = false;
+    // A flood of texts (a key held down) is not read out for minutes after: the oldest go.
+    while (waiting_.size() >= kMostWaiting) waiting_.pop_front();
     waiting_.push_back(box_.toPlainText());
     next();
 }

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <cstddef>
 #include <deque>
 
 class QTextEdit;
@@ -33,6 +34,7 @@ public:
     static constexpr int kGapMs = 80;       // at least this between two texts told
     static constexpr int kUnreadMs = 1500;  // no reader: the next text after this
     static constexpr int kReadMs = 120;     // a reading is over after this long without a question
+    static constexpr std::size_t kMostWaiting = 16;  // texts waiting their turn, at most
 
     explicit TextBoxVoice(QTextEdit& box);
 
