@@ -61,16 +61,23 @@ void pump(int milliseconds) {
     while (timer.elapsed() < milliseconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
+// Connects the link to a server listening on loopback: the server's side of
+// the connection once both ends know it, or null.
+QTcpSocket* connectTo(QTcpServer& server, TcpLink& link, Recorder& events) {
+    if (!server.listen(QHostAddress::LocalHost, 0)) return nullptr;
+    link.setEvents(&events);
+    link.connect("127.0.0.1:" + std::to_string(server.serverPort()), kGamePort);
+    if (!runUntil([&] { return events.connected == 1 && server.hasPendingConnections(); })) return nullptr;
+    return server.nextPendingConnection();
+}
+
 TEST(TcpLink, FramesSplitOrJoinedArriveWholeAndAnOversizedFrameEndsTheConnection) {
     app();
     QTcpServer server;
-    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
     TcpLink link;
     Recorder events;
-    link.setEvents(&events);
-    link.connect("127.0.0.1:" + std::to_string(server.serverPort()), kGamePort);
-    ASSERT_TRUE(runUntil([&] { return events.connected == 1 && server.hasPendingConnections(); }));
-    QTcpSocket* peer = server.nextPendingConnection();
+    QTcpSocket* peer = connectTo(server, link, events);
+    ASSERT_NE(peer, nullptr);
 
     // One message in three pieces, then two in one piece.
     const std::string first = frameMessage("1704     1");
@@ -168,13 +175,10 @@ TEST(TcpLink, ASendAfterTheServersCloseFailsAndTheCloseIsToldAfterIt) {
     for (const bool reset : {false, true}) {
         SCOPED_TRACE(reset ? "reset" : "closed");
         QTcpServer server;
-        ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
         TcpLink link;
         Recorder events;
-        link.setEvents(&events);
-        link.connect("127.0.0.1:" + std::to_string(server.serverPort()), kGamePort);
-        ASSERT_TRUE(runUntil([&] { return events.connected == 1 && server.hasPendingConnections(); }));
-        QTcpSocket* peer = server.nextPendingConnection();
+        QTcpSocket* peer = connectTo(server, link, events);
+        ASSERT_NE(peer, nullptr);
         ASSERT_TRUE(link.send("24     7"));
         ASSERT_TRUE(runUntil([&] { return peer->bytesAvailable() >= 12; }));
         peer->readAll();  // nothing left unread, so a plain close is a plain close
