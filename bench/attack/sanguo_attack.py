@@ -14,7 +14,7 @@ the figures. Not a test: the figures depend on the machine.
   sanguo_attack.py SERVER relay-flood                     an opponent floods a player who does not read
   sanguo_attack.py SERVER fd-limit                        twice as many connections as descriptors
 
-SERVER is build/src/app/sanguo-server.
+SERVER is build/bin/sanguo-server.
 """
 
 import argparse

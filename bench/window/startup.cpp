@@ -15,7 +15,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "app/main_window.h"
+#include "programs/window/main_window.h"
 
 int main(int argc, char** argv) {
     QElapsedTimer sinceStart;

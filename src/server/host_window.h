@@ -1,7 +1,7 @@
 #pragma once
 // The host's window in the game's terms, without a widget: the texts and
 // boxes of starting and changing the battlefield, the notice list, the host's
-// news view, the tray tip, and the two closing questions. The window (src/app)
+// news view, the tray tip, and the two closing questions. The window
 // only shows what these give and hands the answers back.
 
 #include <optional>

@@ -1,7 +1,7 @@
 // sanguo-bot's command line.
 #include <gtest/gtest.h>
 
-#include "app/bot_options.h"
+#include "programs/bots/bot_options.h"
 
 using namespace sanguo;
 

@@ -2,11 +2,11 @@
 // how its boxes take their turns, without a session behind it; then the order
 // of what a session shows, and which boxes hold their first keys.
 
-#include "app/tty_front_end.h"
+#include "programs/tty/tty_front_end.h"
 
 #include <gtest/gtest.h>
 
-#include "app/terminal_keys.h"
+#include "programs/tty/terminal_keys.h"
 #include "client_fakes.h"
 #include "protocol/gbk.h"
 

@@ -1,8 +1,8 @@
-#include "app/script_line.h"
+#include "programs/tty/script_line.h"
 
 #include <gtest/gtest.h>
 
-#include "app/terminal_keys.h"
+#include "programs/tty/terminal_keys.h"
 
 namespace sanguo::tty {
 namespace {

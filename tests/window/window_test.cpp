@@ -19,7 +19,7 @@
 #include <functional>
 #include <sstream>
 
-#include "app/main_window.h"
+#include "programs/window/main_window.h"
 #include "client/menu.h"
 #include "platform/stderr_log.h"
 

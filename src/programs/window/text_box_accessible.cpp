@@ -1,4 +1,4 @@
-#include "app/text_box_accessible.h"
+#include "programs/window/text_box_accessible.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

@@ -1,4 +1,4 @@
-#include "app/host_console.h"
+#include "programs/server/host_console.h"
 
 #include <QCoreApplication>
 

@@ -1,4 +1,4 @@
-#include "app/main_window.h"
+#include "programs/window/main_window.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -27,7 +27,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/server_options.h"
+#include "programs/server/server_options.h"
 #include "client/menu.h"
 #include "data/game_info.h"
 #include "data/skill_tables.h"

@@ -1,4 +1,4 @@
-#include "app/terminal_keys.h"
+#include "programs/tty/terminal_keys.h"
 
 #include <array>
 #include <cctype>

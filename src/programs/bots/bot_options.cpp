@@ -1,4 +1,4 @@
-#include "app/bot_options.h"
+#include "programs/bots/bot_options.h"
 
 #include <charconv>
 

@@ -1,4 +1,4 @@
-#include "app/tty_front_end.h"
+#include "programs/tty/tty_front_end.h"
 
 #include <algorithm>
 #include <chrono>

@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "app/text_box_accessible.h"
+#include "programs/window/text_box_accessible.h"
 #include "audio/sound_tables.h"
 #include "client/game_client.h"
 #include "client/keys.h"

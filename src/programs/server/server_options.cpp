@@ -1,5 +1,5 @@
 // sanguo-server's options, their usage text, and what they name on the machine.
-#include "app/server_options.h"
+#include "programs/server/server_options.h"
 
 #include <QDir>
 #include <QFile>

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/terminal_keys.h"
+#include "programs/tty/terminal_keys.h"
 #include "client/game_client.h"
 #include "client/keys.h"
 #include "client/menu.h"

@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/main_window.h"
+#include "programs/window/main_window.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "app/host_console.h"
-#include "app/server_options.h"
+#include "programs/server/host_console.h"
+#include "programs/server/server_options.h"
 #include "data/roster.h"
 #include "platform/clock_random.h"
 #include "platform/directory_file_store.h"

@@ -23,9 +23,9 @@
 #include <optional>
 #include <string>
 
-#include "app/script_line.h"
-#include "app/terminal_keys.h"
-#include "app/tty_front_end.h"
+#include "programs/tty/script_line.h"
+#include "programs/tty/terminal_keys.h"
+#include "programs/tty/tty_front_end.h"
 #include "client/game_client.h"
 #include "platform/client_clock.h"
 #include "platform/clock_random.h"

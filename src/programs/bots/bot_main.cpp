@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "app/bot_options.h"
+#include "programs/bots/bot_options.h"
 #include "bot/bot_names.h"
 #include "bot/bot_player.h"
 #include "bot/bot_state.h"
