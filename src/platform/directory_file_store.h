@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "server/protected_file.h"
+#include "ports/file_store.h"
 
 namespace sanguo {
 

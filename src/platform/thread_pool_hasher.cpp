@@ -3,7 +3,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "server/battlefield_server.h"
+#include "server/password_hash.h"
 
 namespace sanguo {
 
@@ -35,7 +35,7 @@ ThreadPoolPasswordHasher::~ThreadPoolPasswordHasher() {
 void ThreadPoolPasswordHasher::hash(std::string passwordUtf8, Hashed done) {
     pool_.start([this, pw = std::move(passwordUtf8), done = std::move(done)] {
         yieldToEventThread();
-        std::string stored = BattlefieldServer::hashPassword(pw);
+        std::string stored = hashPassword(pw);
         QMetaObject::invokeMethod(
             this, [done, stored = std::move(stored)] { done(stored); }, Qt::QueuedConnection);
     });
@@ -44,7 +44,7 @@ void ThreadPoolPasswordHasher::hash(std::string passwordUtf8, Hashed done) {
 void ThreadPoolPasswordHasher::verify(std::string stored, std::string passwordUtf8, Checked done) {
     pool_.start([this, stored = std::move(stored), pw = std::move(passwordUtf8), done = std::move(done)] {
         yieldToEventThread();
-        const bool matches = BattlefieldServer::passwordMatches(stored, pw);
+        const bool matches = passwordMatches(stored, pw);
         QMetaObject::invokeMethod(
             this, [done, matches] { done(matches); }, Qt::QueuedConnection);
     });

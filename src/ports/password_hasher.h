@@ -11,7 +11,7 @@ namespace sanguo {
 class PasswordHasher {
 public:
     virtual ~PasswordHasher() = default;
-    // The stored form of a new password (see BattlefieldServer::hashPassword); empty when
+    // The stored form of a new password (see hashPassword in server/password_hash.h); empty when
     // hashing failed.
     using Hashed = std::function<void(std::string stored)>;
     using Checked = std::function<void(bool matches)>;

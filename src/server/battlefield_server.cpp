@@ -4,8 +4,6 @@
 #include "server/queued_password_hasher.h"
 #include "server/rules.h"
 
-#include <sodium.h>
-
 #include <cassert>
 #include <cstdlib>
 
@@ -20,7 +18,6 @@ BattlefieldServer::BattlefieldServer(Connections& connections, Random& random, S
       log_(log),
       ownHasher_(std::make_unique<QueuedPasswordHasher>()),
       hasher_(ownHasher_.get()) {
-    if (sodium_init() < 0) std::abort();  // no safe way to keep passwords without it
     state_.generalRoster = std::move(generalRoster);
 }
 
@@ -103,7 +100,7 @@ void BattlefieldServer::onMessage(const std::string& connection, std::string_vie
         held_.erase(held);
         connections_.close(connection);
     }
-    if (hasher_ == ownHasher_.get()) static_cast<QueuedPasswordHasher&>(*ownHasher_).finishAll();
+    if (hasher_ == ownHasher_.get()) ownHasher_->finishAll();
 }
 
 std::uint64_t BattlefieldServer::hold(const std::string& connection) {

@@ -26,6 +26,8 @@
 
 namespace sanguo {
 
+class QueuedPasswordHasher;
+
 // What became of the host's broadcast of a notice. Converts to true when it was sent.
 struct NoticeOutcome {
     enum Kind { Sent, Busy, Refused, NoSuchNotice } kind = Sent;
@@ -86,12 +88,6 @@ public:
 
     ServerState& state() { return state_; }
     const ServerState& state() const { return state_; }
-
-    // Hashing of access passwords: a salted argon2id hash of the password right-aligned in 10 bytes,
-    // in libsodium's text form ("$argon2id$v=19$m=8192,t=3,p=1$..."): about 100 bytes holding "$",
-    // "=" and ",". An empty password stays empty (none set).
-    static std::string hashPassword(std::string_view passwordUtf8);
-    static bool passwordMatches(const std::string& stored, std::string_view fieldUtf8);
 
     // The sanity of the state: each connection names at most one entry, every owner is a
     // valid entry or 0 or below, a dead general has owner 0, every mode is 0..3, the index
@@ -231,7 +227,7 @@ private:
     Random& random_;
     ServerLog& log_;
     ServerState state_;
-    std::unique_ptr<PasswordHasher> ownHasher_;  // the server's own, when none is given
+    std::unique_ptr<QueuedPasswordHasher> ownHasher_;  // the server's own, when none is given
     PasswordHasher* hasher_;
     std::unordered_map<std::string, Held> held_;
     std::uint64_t nextTicket_ = 0;

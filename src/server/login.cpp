@@ -1,20 +1,13 @@
 // Logins, registration of a nickname, the continued login and the access password.
-#include <sodium.h>
-
 #include <algorithm>
 
 #include "protocol/fields.h"
 #include "protocol/gbk.h"
 #include "server/battlefield_server.h"
+#include "server/password_hash.h"
 
 namespace sanguo {
 namespace {
-
-// Passwords are hashed with argon2id, three passes over 8 MiB (lighter than libsodium's
-// interactive 64 MiB): the server handles one event at a time, so a hash must not stall every
-// battle for long; this one takes a few tens of milliseconds on a small host.
-constexpr unsigned long long kHashOps = 3;
-constexpr size_t kHashMemory = size_t{8} << 20;
 
 // A computer's identity (its disk's model and serial) fits in this many bytes; a longer one
 // is cut here, whole characters kept, so that an entry never holds more.
@@ -28,22 +21,6 @@ std::string boundedDiskId(const std::string& utf8) {
 }
 
 }  // namespace
-
-std::string BattlefieldServer::hashPassword(std::string_view passwordUtf8) {
-    if (passwordUtf8.empty()) return {};
-    std::string padded = toGbkLossy(fieldS10(passwordUtf8));
-    char out[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str(out, padded.data(), padded.size(), kHashOps, kHashMemory) != 0) return {};
-    return out;
-}
-
-// The stored password matches a login's 10-byte field when both read alike right-aligned in
-// 10 bytes; an entry without a password matches a blank field.
-bool BattlefieldServer::passwordMatches(const std::string& stored, std::string_view fieldUtf8) {
-    std::string padded = toGbkLossy(fieldS10(fieldUtf8));
-    if (stored.empty()) return padded == std::string(10, ' ');
-    return crypto_pwhash_str_verify(stored.c_str(), padded.data(), padded.size()) == 0;
-}
 
 void BattlefieldServer::refuseLogin(const std::string& connection, std::string_view reason, std::string text) {
     log_.line("login refused: " + connection + " (" + std::string(reason) + ")");

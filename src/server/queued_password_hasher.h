@@ -8,18 +8,18 @@
 #include <utility>
 
 #include "ports/password_hasher.h"
-#include "server/battlefield_server.h"
+#include "server/password_hash.h"
 
 namespace sanguo {
 
 class QueuedPasswordHasher final : public PasswordHasher {
 public:
     void hash(std::string passwordUtf8, Hashed done) override {
-        jobs_.push_back([pw = std::move(passwordUtf8), done = std::move(done)] { done(BattlefieldServer::hashPassword(pw)); });
+        jobs_.push_back([pw = std::move(passwordUtf8), done = std::move(done)] { done(hashPassword(pw)); });
     }
     void verify(std::string stored, std::string passwordUtf8, Checked done) override {
         jobs_.push_back([stored = std::move(stored), pw = std::move(passwordUtf8), done = std::move(done)] {
-            done(BattlefieldServer::passwordMatches(stored, pw));
+            done(passwordMatches(stored, pw));
         });
     }
     // Answers every request, including those made by the answers; how many were answered.

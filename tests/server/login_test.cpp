@@ -1,3 +1,4 @@
+#include "server/password_hash.h"
 #include "server_fixture.h"
 
 namespace sanguo::testing {
@@ -169,11 +170,11 @@ TEST_F(LoginTest, PasswordIsKeptOnlyAsASaltedHash) {
     EXPECT_EQ(entry(1).password.rfind("$argon2id$", 0), 0u);
     EXPECT_NE(entry(1).password, entry(2).password);  // salted
     EXPECT_EQ(entry(1).password.find("secret1"), std::string::npos);
-    EXPECT_TRUE(BattlefieldServer::passwordMatches(entry(1).password, "   secret1"));
-    EXPECT_TRUE(BattlefieldServer::passwordMatches(entry(1).password, "secret1"));
-    EXPECT_FALSE(BattlefieldServer::passwordMatches(entry(1).password, "secret2"));
-    EXPECT_TRUE(BattlefieldServer::passwordMatches("", "          "));
-    EXPECT_FALSE(BattlefieldServer::passwordMatches("", "x"));
+    EXPECT_TRUE(passwordMatches(entry(1).password, "   secret1"));
+    EXPECT_TRUE(passwordMatches(entry(1).password, "secret1"));
+    EXPECT_FALSE(passwordMatches(entry(1).password, "secret2"));
+    EXPECT_TRUE(passwordMatches("", "          "));
+    EXPECT_FALSE(passwordMatches("", "x"));
     for (const std::string& line : log.lines) EXPECT_EQ(line.find("secret"), std::string::npos) << line;
 }
 

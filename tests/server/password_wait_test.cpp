@@ -23,7 +23,7 @@ TEST_F(PasswordWaitTest, LaterMessagesWaitForTheAnswerAndKeepTheirOrder) {
     EXPECT_EQ(exchange("p2", "14list"), (std::vector<Sent>{{"p2", "13ab\t1\tcd\t2\t"}}));
     EXPECT_EQ(hasher.finishAll(), 1);
     EXPECT_EQ(net.take(), (std::vector<Sent>{{"p1", gbk("11密码设置成功！")}, {"p1", "13ab\t1\tcd\t2\t"}}));
-    EXPECT_TRUE(BattlefieldServer::passwordMatches(entry(1).password, "abcd"));
+    EXPECT_TRUE(passwordMatches(entry(1).password, "abcd"));
 }
 
 TEST_F(PasswordWaitTest, AContinuedLoginWaitsForItsCheckAndKeepsTheOrder) {
@@ -72,7 +72,7 @@ TEST_F(PasswordWaitTest, AFloodWhileWaitingCutsThatConnectionButThePasswordIsKep
     server.onClientDisconnected("p1");
     hasher.finishAll();
     EXPECT_EQ(net.take(), std::vector<Sent>{});
-    EXPECT_TRUE(BattlefieldServer::passwordMatches(entry(1).password, "abcd"));
+    EXPECT_TRUE(passwordMatches(entry(1).password, "abcd"));
 }
 
 }  // namespace

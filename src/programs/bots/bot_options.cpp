@@ -1,8 +1,7 @@
 #include "programs/bots/bot_options.h"
 
-#include <charconv>
-
 #include "bot/bot_names.h"
+#include "kit/command_line.h"
 
 namespace sanguo {
 
@@ -26,68 +25,47 @@ const char* const kBotUsage =
     "                        (default 120)\n"
     "  --help                this text\n";
 
-namespace {
-
-template <class T>
-bool readWhole(const std::string& text, T& out) {
-    const char* end = text.data() + text.size();
-    auto [p, ec] = std::from_chars(text.data(), end, out);
-    return ec == std::errc() && p == end && !text.empty();
-}
-
-}  // namespace
-
 BotOptionsResult parseBotOptions(const std::vector<std::string>& arguments) {
     BotOptionsResult r;
     BotOptions& o = r.options;
-    for (size_t i = 0; i < arguments.size(); ++i) {
-        std::string name = arguments[i];
-        std::optional<std::string> value;
-        if (const size_t eq = name.find('='); name.starts_with("--") && eq != std::string::npos) {
-            value = name.substr(eq + 1);
-            name.resize(eq);
-        }
-        auto take = [&]() -> std::optional<std::string> {
-            if (value) return value;
-            if (i + 1 < arguments.size()) return arguments[++i];
-            return std::nullopt;
+    auto text = [](std::string& target) {
+        return [&target](const std::string& value) {
+            target = value;
+            return std::string();
         };
-        auto fail = [&](const std::string& why) {
-            r.error = why;
-            return r;
-        };
-        if (name == "--help") {
-            o.help = true;
-        } else if (name == "--challenge") {
-            o.challenge = true;
-        } else if (name == "--server" || name == "--name" || name == "--state-file" || name == "--report" ||
-                   name == "--count" || name == "--seed" || name == "--minutes" || name == "--grace") {
-            std::optional<std::string> v = take();
-            if (!v) return fail(name + " needs a value");
-            if (name == "--server") {
-                o.server = *v;
-            } else if (name == "--name") {
-                o.prefix = *v;
-            } else if (name == "--state-file") {
-                o.stateFile = *v;
-            } else if (name == "--report") {
-                o.report = *v;
-            } else if (name == "--count") {
-                if (!readWhole(*v, o.count) || o.count < 1 || o.count > 999)
-                    return fail("--count must be a number from 1 to 999");
-            } else if (name == "--seed") {
-                std::uint32_t seed = 0;
-                if (!readWhole(*v, seed)) return fail("--seed must be a number from 0 to 4294967295");
-                o.seed = seed;
-            } else if (name == "--minutes") {
-                if (!readWhole(*v, o.minutes) || o.minutes <= 0) return fail("--minutes must be a number above 0");
-            } else {
-                if (!readWhole(*v, o.graceSeconds) || o.graceSeconds < 0)
-                    return fail("--grace must be a number of seconds, 0 or more");
-            }
-        } else {
-            return fail("unknown option " + arguments[i]);
-        }
+    };
+    auto refuse = [](bool good, const char* why) { return good ? std::string() : std::string(why); };
+    kit::CommandLine line("sanguo-bot", kBotUsage);
+    line.flag("--challenge", o.challenge)
+        .option("--server", text(o.server))
+        .option("--name", text(o.prefix))
+        .option("--state-file", text(o.stateFile))
+        .option("--report", text(o.report))
+        .option("--count",
+                [&](const std::string& v) {
+                    return refuse(kit::readWhole(v, o.count) && o.count >= 1 && o.count <= 999,
+                                  "--count must be a number from 1 to 999");
+                })
+        .option("--seed",
+                [&](const std::string& v) {
+                    std::uint32_t seed = 0;
+                    const bool good = kit::readWhole(v, seed);
+                    if (good) o.seed = seed;
+                    return refuse(good, "--seed must be a number from 0 to 4294967295");
+                })
+        .option("--minutes",
+                [&](const std::string& v) {
+                    return refuse(kit::readNumber(v, o.minutes) && o.minutes > 0, "--minutes must be a number above 0");
+                })
+        .option("--grace", [&](const std::string& v) {
+            return refuse(kit::readWhole(v, o.graceSeconds) && o.graceSeconds >= 0,
+                          "--grace must be a number of seconds, 0 or more");
+        });
+    const kit::CommandLine::Outcome outcome = line.read(arguments);
+    o.help = outcome.help;
+    if (!outcome.error.empty()) {
+        r.error = outcome.error;
+        return r;
     }
     if (o.help) return r;
     if (o.server.empty()) {

@@ -4,13 +4,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkInterface>
 
 #include <cstdio>
 #include <string>
 
 #include "server/backup.h"
 #include "server/host_commands.h"
+#include "kit/command_line.h"
 
 namespace sanguo {
 namespace {
@@ -65,96 +65,45 @@ std::string usageText() {
     return text + "The end of standard input does not stop the server; SIGINT and SIGTERM do.\n";
 }
 
-// Reads a whole decimal number; false for anything else.
-bool readWhole(const QString& text, int& value) {
-    bool ok = false;
-    const int v = text.trimmed().toInt(&ok, 10);
-    if (ok) {
-        value = v;
-    }
-    return ok;
-}
-
 }  // namespace
 
 // Parses the command line; returns -1 to go on, or the exit status.
-int parseServerOptions(const QStringList& args, ServerOptions& options) {
-    auto fail = [](const std::string& message) {
-        std::fprintf(stderr, "sanguo-server: %s\n(see sanguo-server --help)\n", message.c_str());
-        return kUsageError;
+int parseServerOptions(const std::vector<std::string>& arguments, ServerOptions& options) {
+    kit::CommandLine line("sanguo-server", usageText());
+    auto text = [](auto set) {
+        return [set](const std::string& value) -> std::string {
+            set(QString::fromStdString(value));
+            return {};
+        };
     };
-    for (int i = 1; i < args.size(); ++i) {
-        QString name = args[i];
-        QString value;
-        bool hasValue = false;
-        if (const int eq = name.indexOf('='); name.startsWith("--") && eq > 0) {
-            value = name.mid(eq + 1);
-            name = name.left(eq);
-            hasValue = true;
-        }
-        if (name == "--help" || name == "-h") {
-            std::fputs(usageText().c_str(), stdout);
-            return 0;
-        }
-        const bool takesValue = name == "--port" || name == "--max-players" || name == "--address" ||
-                                name == "--data-dir" || name == "--backup-password-file" ||
-                                name == "--backup-ticks" || name == "--login-timeout" ||
-                                name == "--nickname-timeout" || name == "--input-rate" || name == "--seed";
-        if (!takesValue) {
-            return fail("unknown option " + args[i].toStdString());
-        }
-        if (!hasValue) {
-            if (i + 1 >= args.size()) {
-                return fail(name.toStdString() + " needs a value");
-            }
-            value = args[++i];
-        }
-        if (name == "--port") {
-            if (!readWhole(value, options.port) || options.port < 1 || options.port > 65535) {
-                return fail("the port must be a number from 1 to 65535, not \"" + value.toStdString() + "\"");
-            }
-        } else if (name == "--max-players") {
-            int limit = 0;
-            if (!readWhole(value, limit) || limit < kMinPlayers || limit > kMaxPlayers) {
-                return fail("the player limit must be a number from 2 to 100, not \"" + value.toStdString() + "\"");
-            }
-            options.maxPlayers = limit;
-        } else if (name == "--address") {
-            options.address = value.trimmed();
-            options.addressGiven = true;
-        } else if (name == "--data-dir") {
-            const QFileInfo dir(value);
-            if (!dir.isDir()) {
-                return fail("the data folder \"" + value.toStdString() + "\" does not exist");
-            }
-            options.dataDir = dir.absoluteFilePath();
-        } else if (name == "--backup-password-file") {
-            options.backupPasswordFile = value;
-        } else if (name == "--login-timeout" || name == "--nickname-timeout") {
-            int& seconds = name == "--login-timeout" ? options.loginTimeout : options.nicknameTimeout;
-            if (!readWhole(value, seconds) || seconds < 1 || seconds > 3600) {
-                return fail(name.toStdString() + " must be a number of seconds from 1 to 3600, not \"" +
-                            value.toStdString() + "\"");
-            }
-        } else if (name == "--input-rate") {
-            if (!readWhole(value, options.inputRateKib) || options.inputRateKib < 16 || options.inputRateKib > 1048576) {
-                return fail("the input rate must be a number of KiB from 16 to 1048576, not \"" + value.toStdString() +
-                            "\"");
-            }
-        } else if (name == "--seed") {
-            int seed = 0;
-            if (!readWhole(value, seed) || seed < 0) {
-                return fail("the seed must be a number from 0, not \"" + value.toStdString() + "\"");
-            }
-            options.seed = static_cast<std::uint32_t>(seed);
-        } else if (name == "--backup-ticks") {
-            if (!readWhole(value, options.backupTicks) || options.backupTicks < 1 || options.backupTicks > 60) {
-                return fail("the backup period must be a number of ticks from 1 to 60, not \"" +
-                            value.toStdString() + "\"");
-            }
-        }
-    }
-    return -1;
+    line.option("--port", kit::wholeFromTo(options.port, 1, 65535, "the port"))
+        .option("--max-players", kit::wholeFromTo(options.maxPlayers, kMinPlayers, kMaxPlayers, "the player limit"))
+        .option("--address", text([&options](const QString& value) {
+                    options.address = value.trimmed();
+                    options.addressGiven = true;
+                }))
+        .option("--data-dir",
+                [&options](const std::string& value) -> std::string {
+                    const QFileInfo dir(QString::fromStdString(value));
+                    if (!dir.isDir()) return "the data folder \"" + value + "\" does not exist";
+                    options.dataDir = dir.absoluteFilePath();
+                    return {};
+                })
+        .option("--backup-password-file", text([&options](const QString& value) { options.backupPasswordFile = value; }))
+        .option("--login-timeout", kit::wholeFromTo(options.loginTimeout, 1, 3600, "--login-timeout (seconds)"))
+        .option("--nickname-timeout",
+                kit::wholeFromTo(options.nicknameTimeout, 1, 3600, "--nickname-timeout (seconds)"))
+        .option("--input-rate", kit::wholeFromTo(options.inputRateKib, 16, 1048576, "the input rate (KiB)"))
+        .option("--seed",
+                [&options](const std::string& value) -> std::string {
+                    std::uint32_t seed = 0;
+                    if (!kit::readWhole(value, seed))
+                        return "the seed must be a number from 0 to 4294967295, not \"" + value + "\"";
+                    options.seed = seed;
+                    return {};
+                })
+        .option("--backup-ticks", kit::wholeFromTo(options.backupTicks, 1, 60, "the backup period (ticks)"));
+    return line.parse(arguments).value_or(-1);
 }
 
 // The backup's file password: the first line of the file (without its line
@@ -175,25 +124,6 @@ std::string backupPassword(const ServerOptions& options) {
                      options.backupPasswordFile.toStdString().c_str());
     }
     return line;
-}
-
-// The first IPv4 address of an interface that is up and not loopback; empty
-// when the machine has none.
-QString firstOwnAddress() {
-    for (const QNetworkInterface& iface : QNetworkInterface::allInterfaces()) {
-        const auto flags = iface.flags();
-        if (!(flags & QNetworkInterface::IsUp) || !(flags & QNetworkInterface::IsRunning) ||
-            (flags & QNetworkInterface::IsLoopBack)) {
-            continue;
-        }
-        for (const QNetworkAddressEntry& entry : iface.addressEntries()) {
-            const QHostAddress ip = entry.ip();
-            if (ip.protocol() == QAbstractSocket::IPv4Protocol && !ip.isLoopback()) {
-                return ip.toString();
-            }
-        }
-    }
-    return {};
 }
 
 }  // namespace sanguo

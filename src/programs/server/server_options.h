@@ -2,15 +2,13 @@
 // sanguo-server's command line.
 
 #include <QString>
-#include <QStringList>
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace sanguo {
-
-inline constexpr int kUsageError = 2;
 
 struct ServerOptions {
     int port = 19820;
@@ -28,15 +26,11 @@ struct ServerOptions {
 
 // Parses the command line; returns -1 to go on, or the exit status (after printing the usage
 // or what is wrong).
-int parseServerOptions(const QStringList& args, ServerOptions& options);
+int parseServerOptions(const std::vector<std::string>& arguments, ServerOptions& options);
 
 // The backup's file password: the first line of the file (without its line break), or the
 // game's fixed password when no file is given. Empty (with a message) when the file cannot be
 // read or its first line is empty.
 std::string backupPassword(const ServerOptions& options);
-
-// The first IPv4 address of an interface that is up and not loopback; empty when the machine
-// has none.
-QString firstOwnAddress();
 
 }  // namespace sanguo

@@ -34,12 +34,13 @@
 #include "platform/sdl_sound.h"
 #include "platform/tcp_link.h"
 #include "platform/told_sound.h"
+#include "kit/command_line.h"
+#include "kit/player_side.h"
 
 namespace {
 
 using namespace sanguo;
 
-constexpr int kUsageError = 2;
 constexpr int kWaitFailed = 3;
 constexpr int kWaitLimitMs = 20000;
 // How long a lone ESC waits for the rest of a key's sequence.
@@ -86,53 +87,35 @@ struct Options {
 };
 
 int parseOptions(int argc, char** argv, Options& options) {
-    auto fail = [](const std::string& message) {
-        std::fprintf(stderr, "sanguo-tty: %s\n(see sanguo-tty --help)\n", message.c_str());
-        return kUsageError;
-    };
-    for (int i = 1; i < argc; ++i) {
-        std::string name = argv[i];
-        std::string value;
-        bool hasValue = false;
-        if (const auto eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
-            value = name.substr(eq + 1);
-            name = name.substr(0, eq);
-            hasValue = true;
-        }
-        if (name == "--help" || name == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (name == "--show-sounds") {
-            if (hasValue && value != "short") return fail("--show-sounds takes no value, or =short");
-            options.showSounds = hasValue ? SoundsShown::played : SoundsShown::everything;
-            continue;
-        }
-        if (name != "--config-dir" && name != "--identity" && name != "--seed")
-            return fail("unknown option " + std::string(argv[i]));
-        if (!hasValue) {
-            if (i + 1 >= argc) return fail(name + " needs a value");
-            value = argv[++i];
-        }
-        if (name == "--config-dir") {
-            std::error_code ec;
-            std::filesystem::create_directories(value, ec);
-            if (!std::filesystem::is_directory(value, ec)) {
-                return fail("the folder \"" + value + "\" cannot be made");
-            }
-            options.configDir = std::filesystem::absolute(value);
-        } else if (name == "--seed") {
-            char* end = nullptr;
-            errno = 0;
-            const unsigned long long seed = std::strtoull(value.c_str(), &end, 10);
-            if (value.empty() || value[0] == '-' || *end != '\0' || errno != 0 || seed > 0xFFFFFFFFull)
-                return fail("--seed needs a whole number from 0 to 4294967295");
-            options.seed = static_cast<std::uint32_t>(seed);
-        } else {
-            options.identity = value;
-        }
-    }
-    return -1;
+    kit::CommandLine line("sanguo-tty", kUsage);
+    line.option("--config-dir",
+                [&options](const std::string& value) -> std::string {
+                    std::error_code ec;
+                    std::filesystem::create_directories(value, ec);
+                    if (!std::filesystem::is_directory(value, ec)) return "the folder \"" + value + "\" cannot be made";
+                    options.configDir = std::filesystem::absolute(value);
+                    return {};
+                })
+        .option("--identity",
+                [&options](const std::string& value) {
+                    options.identity = value;
+                    return std::string();
+                })
+        .option("--seed",
+                [&options](const std::string& value) -> std::string {
+                    std::uint32_t seed = 0;
+                    if (!kit::readWhole(value, seed)) return "--seed needs a whole number from 0 to 4294967295";
+                    options.seed = seed;
+                    return {};
+                })
+        .optionalValue(
+            "--show-sounds", [&options] { options.showSounds = SoundsShown::everything; },
+            [&options](const std::string& value) -> std::string {
+                if (value != "short") return "--show-sounds takes no value, or =short";
+                options.showSounds = SoundsShown::played;
+                return {};
+            });
+    return line.parse(argc, argv).value_or(-1);
 }
 
 void writeOut(std::string_view text) {
@@ -368,18 +351,6 @@ private:
     int waitLine_ = 0;
 };
 
-// A relative address is a file of the game (the help page) beside its sounds.
-std::string fileOrAddress(const std::string& address) {
-    if (address.find("://") != std::string::npos || address.find(':') != std::string::npos) return address;
-    const std::filesystem::path path = address;
-    if (path.is_absolute()) return address;
-    std::error_code ec;
-    for (const std::filesystem::path& dir : {findAssetsDirectory(), findAssetsDirectory() / ".."}) {
-        if (std::filesystem::exists(dir / path, ec)) return (dir / path).lexically_normal().string();
-    }
-    return address;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -398,43 +369,28 @@ int main(int argc, char** argv) {
                     tellSounds ? std::function<void(const std::string&)>(
                                      [&out](const std::string& line) { out.line(line); })
                                : std::function<void(const std::string&)>());
-    IniSettings settings(options.configDir.value_or(
-        defaultConfigDirectory(QCoreApplication::applicationDirPath().toStdString())));
     tty::TtyFrontEnd frontEnd(out);
-    TcpLink link;
-    // The clock seeds the game's random numbers; --seed fixes them for a test or a replay.
-    std::unique_ptr<Random> random;
-    if (options.seed)
-        random = std::make_unique<SeededRandom>(*options.seed);
-    else
-        random = std::make_unique<ClockRandom>();
-    client::GameClient* game = nullptr;
-    ClientClock clock([&game] {
-        if (game) game->onTick();
-    });
-    QtSystem::Hooks hooks;
-    hooks.setClipboard = [&out](const std::string& text) { out.print("【剪贴板】" + text + "\n\n"); };
-    hooks.openAddress = [&out](const std::string& address) {
-        const std::string target = fileOrAddress(address);
+    kit::PlayerFrontEnd sides{frontEnd, frontEnd, sound, sound};
+    sides.setClipboard = [&out](const std::string& text) { out.print("【剪贴板】" + text + "\n\n"); };
+    sides.openAddress = [&out](const std::string& address) {
+        const std::string target =
+            kit::gameFileOrAddress(address, QCoreApplication::applicationDirPath().toStdString());
         out.print("【打开】" + target + "\n\n");
         openWithDesktop(target);
     };
-    hooks.httpPage = [&game](int id, bool ok, std::string_view bytes) {
-        if (game) game->onHttpPage(id, ok, bytes);
-    };
-    QtSystem system(std::move(hooks), options.identity);
-
-    client::GameClient session(client::ClientPorts{frontEnd, frontEnd, link, clock, settings, system, sound, sound,
-                                                   *random});
-    game = &session;
+    kit::PlayerSide player(
+        std::move(sides),
+        kit::PlayerSettings{
+            options.configDir.value_or(defaultConfigDirectory(QCoreApplication::applicationDirPath().toStdString())),
+            options.identity, options.seed});
+    client::GameClient& session = player.game();
+    TcpLink& link = player.link();
     if (tellSounds)
         session.tellPlayback([&out](const std::string& line) { out.line(line); },
                              options.showSounds == SoundsShown::played ? client::PlaybackTelling::soundsPlayed
                                                                        : client::PlaybackTelling::everyOperation);
     frontEnd.attach(session);
     frontEnd.setRefusal([&sound] { sound.playSound("ban"); });
-    ForwardLinkEvents<client::GameClient> events(session);
-    link.setEvents(&events);
 
     auto quit = [&link](int status) {
         if (leaving) return;
@@ -457,8 +413,6 @@ int main(int argc, char** argv) {
     const int status = app.exec();
     restoreTerminal();
     out.setListener({});
-    link.setEvents(nullptr);
-    clock.setPeriod(0);
-    game = nullptr;
+    player.stop();
     return status;
 }

@@ -27,7 +27,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "programs/server/server_options.h"
 #include "client/menu.h"
 #include "data/game_info.h"
 #include "data/skill_tables.h"
@@ -107,32 +106,6 @@ int number(const std::optional<std::string>& v, int fallback, int low, int high)
 }
 
 constexpr const char* kDefaultCaption = "三国Zorv";
-
-// The link's events go to the session, then the menu follows its state.
-class WindowLinkEvents final : public LinkEvents {
-public:
-    WindowLinkEvents(client::GameClient& game, std::function<void()> after) : game_(game), after_(std::move(after)) {}
-    void onConnected() override {
-        game_.onConnected();
-        after_();
-    }
-    void onConnectFailed() override {
-        game_.onConnectFailed();
-        after_();
-    }
-    void onMessage(std::string_view m) override {
-        game_.onMessage(m);
-        after_();
-    }
-    void onClosed() override {
-        game_.onClosed();
-        after_();
-    }
-
-private:
-    client::GameClient& game_;
-    std::function<void()> after_;
-};
 
 }  // namespace
 
@@ -273,9 +246,7 @@ void GameListBox::keyPressEvent(QKeyEvent* e) {
 
 MainWindow::MainWindow(WindowOptions options)
     : options_(std::move(options)),
-      settings_(WindowSettings::read(options_.configDir / "settings.ini")),
-      iniSettings_(options_.configDir),
-      random_(options_.seed ? std::make_unique<SeededRandom>(*options_.seed) : std::make_unique<ClockRandom>()) {
+      settings_(WindowSettings::read(options_.configDir / "settings.ini")) {
     setWindowTitle(QString::fromUtf8(kDefaultCaption));
     speech_ = &speechDispatcher_;
     if (options_.speechLog) {
@@ -284,47 +255,25 @@ MainWindow::MainWindow(WindowOptions options)
     }
     sound_ = std::make_unique<SdlSound>();
     music_ = std::make_unique<ScaledMusic>(*sound_, settings_.musicVolume);
-    clock_ = std::make_unique<ClientClock>([this] {
-        if (game_) {
-            game_->onTick();
-            afterEvent();
-        }
-    });
-    QtSystem::Hooks hooks;
     qApp->installEventFilter(this);
-    hooks.setClipboard = [](const std::string& text) { QGuiApplication::clipboard()->setText(q(text)); };
-    hooks.openAddress = [](const std::string& address) {
-        // A relative address is a file of the game (the help page) beside the program.
-        if (address.find(':') == std::string::npos) {
-            for (const QString& dir : {QCoreApplication::applicationDirPath(), QDir::currentPath(),
-                                       QString::fromStdString(findAssetsDirectory().string()) + "/.."}) {
-                const QFileInfo file(QDir(dir), q(address));
-                if (file.exists()) {
-                    QDesktopServices::openUrl(QUrl::fromLocalFile(file.absoluteFilePath()));
-                    return;
-                }
-            }
-        }
-        QDesktopServices::openUrl(QUrl(q(address)));
-    };
-    hooks.httpPage = [this](int id, bool ok, std::string_view bytes) {
-        if (game_) {
-            game_->onHttpPage(id, ok, bytes);
-            afterEvent();
-        }
-    };
-    system_ = std::make_unique<QtSystem>(std::move(hooks), options_.identity);
     web_ = new QNetworkAccessManager(this);
 
     installReviewedTextAccessibility();
     if (!options_.screenReader) screenReader_ = new ScreenReaderStatus(this);
     if (options_.textLog) textLog_ = std::make_unique<TextLog>(*options_.textLog);
     buildControls();
-    game_ = std::make_unique<client::GameClient>(client::ClientPorts{
-        *this, *this, link_, *clock_, iniSettings_, *system_, *sound_, *music_, *random_});
+    kit::PlayerFrontEnd frontEnd{*this, *this, *sound_, *music_};
+    frontEnd.setClipboard = [](const std::string& text) { QGuiApplication::clipboard()->setText(q(text)); };
+    frontEnd.openAddress = [](const std::string& address) {
+        const std::string target = kit::gameFileOrAddress(address, QCoreApplication::applicationDirPath().toStdString());
+        QDesktopServices::openUrl(target.find(':') == std::string::npos ? QUrl::fromLocalFile(q(target)) : QUrl(q(target)));
+    };
+    frontEnd.afterEvent = [this] { afterEvent(); };
     // The messages of one read are one event for the focus: it settles once they are all handled.
-    linkEvents_ = std::make_unique<WindowLinkEvents>(*game_, [this] { refreshMenu(); });
-    link_.setEvents(linkEvents_.get());
+    frontEnd.afterLinkEvent = [this] { refreshMenu(); };
+    player_ = std::make_unique<kit::PlayerSide>(std::move(frontEnd),
+                                                kit::PlayerSettings{options_.configDir, options_.identity, options_.seed});
+    game_ = &player_->game();
     buildMenu();
 
     // The player's keys for a text missed: F5 repeats it, F6 and F7 walk the last 100.
@@ -342,7 +291,7 @@ MainWindow::MainWindow(WindowOptions options)
     shortcut(Qt::Key_F7, [this] { walkHistory(+1); });
     shortcut(Qt::Key_F8, [this] {
         settings_.speakEveryText = !settings_.speakEveryText;
-        iniSettings_.write("speech", "everything", settings_.speakEveryText ? "1" : "0");
+        player_->settings().write("speech", "everything", settings_.speakEveryText ? "1" : "0");
         const std::string said = settings_.speakEveryText ? "游戏自己朗读每段文字：开。" : "游戏自己朗读每段文字：关。";
         setText(said, client::Caret::start);
         focusText();
@@ -351,10 +300,8 @@ MainWindow::MainWindow(WindowOptions options)
 }
 
 MainWindow::~MainWindow() {
-    link_.setEvents(nullptr);
-    if (listener_) listener_->setEvents(nullptr);
-    if (clock_) clock_->setPeriod(0);
-    if (serverClock_) serverClock_->setPeriod(0);
+    player_->stop();
+    host_.reset();
     soundTables_.release(*sound_);
 }
 
@@ -803,7 +750,7 @@ void MainWindow::hostCommand() {
         askPlayerLimit(std::nullopt);
         return;
     }
-    askPlayerLimit(server_->state().serverInfo.maxPlayers);
+    askPlayerLimit(host_->server().state().serverInfo.maxPlayers);
 }
 
 void MainWindow::askPlayerLimit(std::optional<int> current) {
@@ -814,7 +761,7 @@ void MainWindow::askPlayerLimit(std::optional<int> current) {
             return;
         }
         if (current) {
-            server_->setMaxPlayers(*limit);
+            host_->server().setMaxPlayers(*limit);
             showAddressBox();
         } else {
             lookUpAddress(*limit);
@@ -835,7 +782,7 @@ void MainWindow::lookUpAddress(int limit) {
             address = host::publicAddressFromPage(std::string_view(page.constData(), static_cast<size_t>(page.size())));
         }
         // Without the public address the players of this network can still come.
-        if (address.empty()) address = firstOwnAddress().toStdString();
+        if (address.empty()) address = kit::firstOwnAddress();
         lookingUp_ = false;
         startHosting(limit, address);
         afterEvent();
@@ -843,23 +790,17 @@ void MainWindow::lookUpAddress(int limit) {
 }
 
 void MainWindow::startHosting(int limit, std::string address) {
-    listener_ = std::make_unique<TcpListener>();
-    server_ = std::make_unique<BattlefieldServer>(*listener_, *random_, log_, buildGeneralRoster());
-    // As the battlefield without a window: passwords hashed off the event
-    // thread, the listener's events logged, a flooding connection cut off.
-    hasher_ = std::make_unique<ThreadPoolPasswordHasher>();
-    server_->setPasswordHasher(*hasher_);
-    serverEvents_ = std::make_unique<ForwardConnectionEvents<BattlefieldServer>>(*server_);
-    listener_->setEvents(serverEvents_.get());
-    listener_->setLog(&log_);
-    listener_->setInputRate(1024.0 * ServerOptions{}.inputRateKib);
-    const bool listening = listener_->listen(static_cast<quint16>(settings_.hostPort));
-    if (!listening) {
-        log_.line("cannot listen on port " + std::to_string(settings_.hostPort) + ": " +
-                  listener_->errorText().toStdString());
-    }
-    server_->startHosting(limit, address, QHostInfo::localHostName().toStdString());
-    system_->setClipboard(address);
+    kit::HostSettings hosting;
+    hosting.port = settings_.hostPort;
+    hosting.maxPlayers = limit;
+    hosting.address = address;
+    hosting.hostName = QHostInfo::localHostName().toStdString();
+    hosting.dataFolder = options_.configDir;
+    hosting.backupPassword = settings_.backupPassword;
+    host_ = std::make_unique<kit::HostSide>(std::move(hosting), player_->random(), log_);
+    const bool listening = host_->listen();
+    host_->start();
+    player_->system().setClipboard(address);
     game_->startedHosting();
     showAddressBox();
     std::string text = host::hostingStartedText(address);
@@ -870,22 +811,13 @@ void MainWindow::startHosting(int limit, std::string address) {
     selectItem(0);
     enableText(true);
     focusText();
-    serverClock_ = std::make_unique<GameClock>([this] {
-        server_->timerTick();
-        if (const std::string wrong = server_->checkInvariants(); !wrong.empty()) log_.line(wrong);
-    });
-    serverClock_->setPeriod(1000);
-    files_ = std::make_unique<DirectoryFileStore>(options_.configDir);
-    backup_ = std::make_unique<BackupFile>(*files_, BackupSettings{"serverlog.ini", settings_.backupPassword, 60});
-    restoreServer(server_->state(), *backup_, log_);
-    server_->setBackupHandler([this](ServerState& state) { backupServer(state, *backup_, log_); }, 60);
 }
 
 void MainWindow::showAddressBox() {
-    const std::string address = server_->state().serverInfo.address;
-    system_->setClipboard(address);
+    const std::string address = host_->server().state().serverInfo.address;
+    player_->system().setClipboard(address);
     askOwn(host::addressQuestion(0, address), [this](const client::Answer& a) {
-        if (a.button == Button::cancel) system_->openAddress(settings_.ipLookupPage);
+        if (a.button == Button::cancel) player_->system().openAddress(settings_.ipLookupPage);
     });
 }
 
@@ -901,7 +833,7 @@ void MainWindow::hostKey(Control control, const Key& key) {
     if (key.code == KeyCode::enter && plain) {
         const int row = list_->currentRow();
         if (row < 1) return;
-        const NoticeOutcome outcome = server_->broadcastNotice(list_->item(row)->data(Qt::UserRole).toInt());
+        const NoticeOutcome outcome = host_->server().broadcastNotice(list_->item(row)->data(Qt::UserRole).toInt());
         if (outcome.kind == NoticeOutcome::Busy) {
             sound_->playSound("busy");
         } else if (outcome.kind == NoticeOutcome::Refused) {
@@ -913,7 +845,7 @@ void MainWindow::hostKey(Control control, const Key& key) {
 }
 
 void MainWindow::showHostNews() {
-    setText(host::hostNewsText(server_->state()), client::Caret::end);
+    setText(host::hostNewsText(host_->server().state()), client::Caret::end);
     focusText();
     sound_->playSound("check");
 }
@@ -968,13 +900,11 @@ void MainWindow::closeStep(const host::CloseStep& step) {
             return;
         case host::CloseAction::stay: closingAsked_ = false; return;
         case host::CloseAction::closeAndEmptyBackup:
-            if (backup_) {
-                clearBackup(*backup_);
+            if (host_) {
+                host_->emptyBackup();
             } else {
-                // Not hosting now: the backup of an earlier evening, emptied through the same file store.
-                DirectoryFileStore files(options_.configDir);
-                BackupFile backup(files, BackupSettings{"serverlog.ini", settings_.backupPassword, 60});
-                clearBackup(backup);
+                // Not hosting now: the backup of an earlier evening.
+                kit::emptyBackupIn(options_.configDir, settings_.backupPassword);
             }
             quitNow();
             return;
@@ -986,7 +916,7 @@ void MainWindow::quitNow() {
     quitting_ = true;
     if (dialog_) dialog_->close();
     if (tray_) tray_->hide();
-    link_.flush(500);
+    player_->link().flush(500);
     close();
 }
 

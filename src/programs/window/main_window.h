@@ -30,8 +30,8 @@
 #include "client/keys.h"
 #include "platform/client_clock.h"
 #include "platform/clock_random.h"
-#include "platform/directory_file_store.h"
-#include "platform/game_clock.h"
+#include "kit/host_side.h"
+#include "kit/player_side.h"
 #include "platform/ini_settings.h"
 #include "platform/qt_system.h"
 #include "platform/scaled_music.h"
@@ -40,12 +40,9 @@
 #include "platform/speech.h"
 #include "platform/stderr_log.h"
 #include "platform/tcp_link.h"
-#include "platform/tcp_listener.h"
-#include "platform/thread_pool_hasher.h"
 #include "ports/dialogs.h"
 #include "ports/display.h"
 #include "server/backup.h"
-#include "server/battlefield_server.h"
 #include "server/host_window.h"
 
 class QAction;
@@ -170,9 +167,9 @@ public:
     void walkHistory(int step);
 
     // ---- state, for the tests and the bench
-    client::GameClient* game() { return game_.get(); }
-    BattlefieldServer* server() { return server_.get(); }
-    bool hosting() const { return server_ && server_->state().hosting(); }
+    client::GameClient* game() { return game_; }
+    BattlefieldServer* server() { return host_ ? &host_->server() : nullptr; }
+    bool hosting() const { return host_ && host_->server().state().hosting(); }
     bool ready() const { return ready_done_; }
     QDialog* openDialog() const { return dialog_; }
     QAction* action(client::Command command) const;
@@ -180,7 +177,7 @@ public:
     const SdlSound& sound() const { return *sound_; }
     std::filesystem::path backupPath() const { return options_.configDir / "serverlog.ini"; }
     const std::vector<std::string>& history() const { return history_; }
-    int listeningPort() const { return listener_ ? listener_->port() : 0; }
+    int listeningPort() const { return host_ ? host_->port() : 0; }
     QString text() const { return text_->toPlainText(); }
     QWidget* textBox() const { return text_; }
     QWidget* listBox() const { return list_; }
@@ -252,17 +249,12 @@ private:
     // ports
     std::unique_ptr<SdlSound> sound_;
     std::unique_ptr<ScaledMusic> music_;
-    IniSettings iniSettings_;
-    TcpLink link_;
-    std::unique_ptr<SeededRandom> random_;  // the clock's, or a fixed seed's (tests)
-    std::unique_ptr<ClientClock> clock_;
-    std::unique_ptr<QtSystem> system_;
     SpeechDispatcher speechDispatcher_;
     std::unique_ptr<SpeechLog> speechLog_;
     std::unique_ptr<TextLog> textLog_;
     Speech* speech_ = nullptr;
-    std::unique_ptr<client::GameClient> game_;
-    std::unique_ptr<LinkEvents> linkEvents_;
+    std::unique_ptr<kit::PlayerSide> player_;
+    client::GameClient* game_ = nullptr;
     SoundTables soundTables_;
     std::vector<GameObject> skillTable_;
     std::vector<GameObject> specialSkillTable_;
@@ -291,13 +283,7 @@ private:
 
     // the host's battlefield
     StderrLog log_;
-    std::unique_ptr<TcpListener> listener_;
-    std::unique_ptr<ThreadPoolPasswordHasher> hasher_;  // before the server: it outlives it
-    std::unique_ptr<BattlefieldServer> server_;
-    std::unique_ptr<ForwardConnectionEvents<BattlefieldServer>> serverEvents_;
-    std::unique_ptr<DirectoryFileStore> files_;
-    std::unique_ptr<BackupFile> backup_;
-    std::unique_ptr<GameClock> serverClock_;
+    std::unique_ptr<kit::HostSide> host_;
     QNetworkAccessManager* web_ = nullptr;
     bool lookingUp_ = false;
 };

@@ -6,17 +6,15 @@
 #include <SDL.h>
 #include <signal.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
+#include <cstdint>
+#include <optional>
 #include <filesystem>
 #include <string>
 
+#include "kit/command_line.h"
 #include "programs/window/main_window.h"
 
 namespace {
-
-constexpr int kUsageError = 2;
 
 const char* const kUsage =
     "Usage: sanguo [--config-dir DIR]\n"
@@ -39,43 +37,30 @@ const char* const kUsage =
 int main(int argc, char** argv) {
     sanguo::WindowOptions options;
     std::optional<std::filesystem::path> configDir;
-    for (int i = 1; i < argc; ++i) {
-        const std::string name = argv[i];
-        if (name == "--help" || name == "-h") {
-            std::fputs(kUsage, stdout);
-            return 0;
-        }
-        if (name != "--config-dir" && name != "--identity" && name != "--speech-log" &&
-            name != "--text-log" && name != "--seed") {
-            std::fprintf(stderr, "sanguo: unknown option %s\n(see sanguo --help)\n", name.c_str());
-            return kUsageError;
-        }
-        if (i + 1 >= argc) {
-            std::fprintf(stderr, "sanguo: %s needs a value\n", name.c_str());
-            return kUsageError;
-        }
-        const std::string value = argv[++i];
-        if (name == "--config-dir") {
-            std::error_code ec;
-            std::filesystem::create_directories(value, ec);
-            configDir = std::filesystem::absolute(value);
-        } else if (name == "--identity") {
-            options.identity = value;
-        } else if (name == "--seed") {
-            char* end = nullptr;
-            errno = 0;
-            const unsigned long long seed = std::strtoull(value.c_str(), &end, 10);
-            if (value.empty() || value[0] == '-' || *end != '\0' || errno != 0 || seed > 0xFFFFFFFFull) {
-                std::fprintf(stderr, "sanguo: --seed needs a whole number from 0 to 4294967295\n");
-                return kUsageError;
-            }
-            options.seed = static_cast<std::uint32_t>(seed);
-        } else if (name == "--text-log") {
-            options.textLog = value;
-        } else {
-            options.speechLog = value;
-        }
-    }
+    auto text = [](auto& target) {
+        return [&target](const std::string& value) {
+            target = value;
+            return std::string();
+        };
+    };
+    sanguo::kit::CommandLine line("sanguo", kUsage);
+    line.option("--config-dir",
+                [&configDir](const std::string& value) {
+                    std::error_code ec;
+                    std::filesystem::create_directories(value, ec);
+                    configDir = std::filesystem::absolute(value);
+                    return std::string();
+                })
+        .option("--identity", text(options.identity))
+        .option("--speech-log", text(options.speechLog))
+        .option("--text-log", text(options.textLog))
+        .option("--seed", [&options](const std::string& value) -> std::string {
+            std::uint32_t seed = 0;
+            if (!sanguo::kit::readWhole(value, seed)) return "--seed needs a whole number from 0 to 4294967295";
+            options.seed = seed;
+            return {};
+        });
+    if (const std::optional<int> status = line.parse(argc, argv)) return *status;
 
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     ::signal(SIGPIPE, SIG_IGN);
