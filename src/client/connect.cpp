@@ -3,6 +3,7 @@
 
 #include "client/game_client.h"
 #include "protocol/fields.h"
+#include "protocol/framing.h"
 #include "protocol/gbk.h"
 
 namespace sanguo::client {
@@ -95,7 +96,7 @@ void GameClient::answerServerAddress(const Answer& a, const std::string& kind) {
 void GameClient::connectTo(const std::string& address) {
     linkClosed_ = false;
     connecting_ = true;
-    ports_.link.connect(address, kServerPort);
+    ports_.link.connect(address, kGamePort);
     localPlayer_.serverAddress = address;
 }
 

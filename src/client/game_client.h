@@ -24,8 +24,6 @@
 
 namespace sanguo::client {
 
-inline constexpr int kServerPort = 19820;
-
 // What 选择列表框 shows, and so what Space and Enter mean.
 enum ListView : int {
     noView = 0,

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "protocol/framing.h"
 #include "server/backup.h"
 #include "server/battlefield_server.h"
 
@@ -25,7 +26,7 @@ class ThreadPoolPasswordHasher;
 namespace kit {
 
 struct HostSettings {
-    int port = 19820;
+    int port = kGamePort;
     int maxPlayers = 10;
     std::string address;   // the address players are told to connect to
     std::string hostName;  // this machine's name

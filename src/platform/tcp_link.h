@@ -15,7 +15,6 @@ class QTcpSocket;
 
 namespace sanguo {
 
-inline constexpr int kGamePort = 19820;
 // A connect that has had no answer after this long has failed.
 inline constexpr int kConnectTimeLimitMs = 10000;
 

@@ -12,6 +12,10 @@
 
 namespace sanguo {
 
+// Every battlefield listens on this port unless its host names another; a
+// player's address without a port means it.
+inline constexpr int kGamePort = 19820;
+
 inline constexpr std::size_t kMaxFrameBytes = 65536;
 inline constexpr std::size_t kFrameHeaderBytes = 4;
 

@@ -8,10 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "protocol/framing.h"
+
 namespace sanguo {
 
 struct ServerOptions {
-    int port = 19820;
+    int port = kGamePort;
     int maxPlayers = 10;
     QString address;
     bool addressGiven = false;

@@ -74,7 +74,6 @@ std::string masked(std::string_view text) {
     return stars;
 }
 
-constexpr std::string_view kDefaultCaption = "三国Zorv";
 
 std::int64_t steadyMs() {
     using namespace std::chrono;
@@ -196,7 +195,7 @@ void TtyFrontEnd::ask(const client::Question& question) {
 void TtyFrontEnd::showQuestion() {
     const client::Question& q = questions_.front();
     keysFrom_ = unbidden_.erase(q.id) > 0 ? now_() + kUnbiddenBoxPauseMs : 0;
-    const std::string caption = q.title.empty() ? std::string(kDefaultCaption) : q.title;
+    const std::string caption = q.title.empty() ? std::string(kGameTitle) : q.title;
     std::string text = "【" + caption + "】" + withoutTrailingBreaks(q.text) + "\n";
     if (isInput(q)) {
         typed_ = q.initial;

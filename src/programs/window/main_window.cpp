@@ -105,7 +105,6 @@ int number(const std::optional<std::string>& v, int fallback, int low, int high)
     return ok && n >= low && n <= high ? n : fallback;
 }
 
-constexpr const char* kDefaultCaption = "三国Zorv";
 
 }  // namespace
 
@@ -247,7 +246,7 @@ void GameListBox::keyPressEvent(QKeyEvent* e) {
 MainWindow::MainWindow(WindowOptions options)
     : options_(std::move(options)),
       settings_(WindowSettings::read(options_.configDir / "settings.ini")) {
-    setWindowTitle(QString::fromUtf8(kDefaultCaption));
+    setWindowTitle(q(std::string(kGameTitle)));
     speech_ = &speechDispatcher_;
     if (options_.speechLog) {
         speechLog_ = std::make_unique<SpeechLog>(speechDispatcher_, *options_.speechLog);
@@ -624,7 +623,7 @@ int MainWindow::askOwn(client::Question question, std::function<void(const clien
 void MainWindow::showNextQuestion() {
     if (questions_.empty() || dialog_) return;
     const client::Question question = questions_.front();
-    const QString title = q(question.title.empty() ? std::string(kDefaultCaption) : question.title);
+    const QString title = q(question.title.empty() ? std::string(kGameTitle) : question.title);
     const QString text = lines(question.text);
     const bool input = question.kind == QuestionKind::inputText || question.kind == QuestionKind::inputMasked ||
                        question.kind == QuestionKind::inputInteger;

@@ -92,7 +92,7 @@ struct WindowSettings {
     bool speakAppendedLines = true;  // [speech] appended
     bool speakEveryText = false;     // [speech] everything
     int musicVolume = 100;           // [music] volume: percent of the game's own music volume
-    int hostPort = 19820;            // [host] port
+    int hostPort = kGamePort;        // [host] port
     // [host] addressPage: a page that answers with the caller's public address between single quotes.
     std::string publicAddressPage = "https://velmora.example.org/ip.php";
     // [host] lookupPage: the IP-lookup page offered by the address box's Cancel.
