@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <memory>
 
 #include "protocol/fields.h"
 #include "protocol/gbk.h"
@@ -60,7 +59,7 @@ constexpr std::span<const F> fl(const F (&a)[K]) {
 constexpr std::span<const F> none() { return {kNone, 0}; }
 
 // id, direction, code, variant, whole variant, variant offset, fields, repeat from
-const std::array<MessageSpec, 40> kTable = {{
+constexpr std::array<MessageSpec, 40> kTable = {{
     // client to server
     {MessageId::Login, D::ToServer, "01", "", false, 0, fl(kLogin), -1},
     {MessageId::Registration, D::ToServer, "15", "", false, 0, fl(kNickname), -1},
@@ -253,80 +252,54 @@ std::optional<MessageNumbers> numbersOfBody(const MessageSpec& spec, std::string
     return out;
 }
 
-// Variants are a few bytes: compared in place.
-bool sameBytes(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (a[i] != b[i]) return false;
-    return true;
-}
-
-// The messages of one direction and one code. Most variants start with two decimal digits at
-// one offset (relay sub-codes, "21" .. "04"): they are found by those two bytes at once.
-struct CodeBucket {
-    const MessageSpec* plain = nullptr;  // the last without a variant
-    int keyOffset = -1;                   // where the two digits of the keyed variants stand
-    std::array<const MessageSpec*, 100> keyed{};
-    std::vector<const MessageSpec*> others;  // the other variants
-};
-
-int digitPair(std::string_view bytes, size_t at) {
-    if (bytes.size() < at + 2) return -1;
-    const char a = bytes[at], b = bytes[at + 1];
-    if (a < '0' || a > '9' || b < '0' || b > '9') return -1;
-    return (a - '0') * 10 + (b - '0');
-}
-
-// Every code of the table is two decimal digits; anything else is no code of the game.
-const CodeBucket* withCode(Direction direction, std::string_view code) {
-    static const auto index = [] {
-        std::array<std::unique_ptr<CodeBucket>, 300> a;
-        for (const MessageSpec& s : kTable) {
-            auto& bucket = a[static_cast<size_t>(s.direction) * 100 + static_cast<size_t>(digitPair(s.code, 0))];
-            if (!bucket) bucket = std::make_unique<CodeBucket>();
-            if (s.variant.empty()) {
-                bucket->plain = &s;
-                continue;
-            }
-            const int offset = s.wholeVariant ? 0 : s.variantOffset;
-            const int key = digitPair(s.variant, 0);
-            if (bucket->keyOffset < 0 && key >= 0) bucket->keyOffset = offset;
-            if (key >= 0 && offset == bucket->keyOffset && !bucket->keyed[static_cast<size_t>(key)]) {
-                bucket->keyed[static_cast<size_t>(key)] = &s;
-            } else {
-                bucket->others.push_back(&s);
-            }
-        }
-        return a;
-    }();
-    const int n = digitPair(code, 0);
-    if (n < 0) return nullptr;
-    return index[static_cast<size_t>(direction) * 100 + static_cast<size_t>(n)].get();
+// The two ways a variant picks its message out of the rest after the code: it is the whole rest,
+// or it stands in the rest at its offset.
+bool wholeVariantIs(const MessageSpec& s, std::string_view rest) { return s.wholeVariant && rest == s.variant; }
+bool variantStarts(const MessageSpec& s, std::string_view rest) {
+    const size_t at = static_cast<size_t>(s.variantOffset);
+    return !s.wholeVariant && rest.size() >= at + s.variant.size() && rest.substr(at, s.variant.size()) == s.variant;
 }
 
 // Finds the message of `direction` with this code whose variant matches `rest`: the one whose
 // whole variant is `rest`, else the last in the table whose variant starts `rest` at its offset,
 // else the last without a variant.
 const MessageSpec* identify(Direction direction, std::string_view code, std::string_view rest) {
-    const CodeBucket* bucket = withCode(direction, code);
-    if (!bucket) return nullptr;
+    if (code.size() != 2) return nullptr;
     const MessageSpec* prefixed = nullptr;
-    auto matches = [&](const MessageSpec* s) {
-        if (s->wholeVariant) return sameBytes(rest, s->variant);
-        if (rest.size() >= s->variantOffset + s->variant.size() &&
-            sameBytes(rest.substr(s->variantOffset, s->variant.size()), s->variant)) {
-            prefixed = std::max(prefixed, s);  // the table is in order
+    const MessageSpec* plain = nullptr;
+    for (const MessageSpec& s : kTable) {
+        if (s.direction != direction || s.code[0] != code[0] || s.code[1] != code[1]) continue;
+        if (s.variant.empty()) {
+            plain = &s;
+        } else if (wholeVariantIs(s, rest)) {
+            return &s;
+        } else if (variantStarts(s, rest)) {
+            prefixed = &s;
         }
-        return false;
-    };
-    if (bucket->keyOffset >= 0) {
-        const int key = digitPair(rest, static_cast<size_t>(bucket->keyOffset));
-        if (key >= 0 && bucket->keyed[static_cast<size_t>(key)] && matches(bucket->keyed[static_cast<size_t>(key)]))
-            return bucket->keyed[static_cast<size_t>(key)];
     }
-    for (const MessageSpec* s : bucket->others)
-        if (matches(s)) return s;
-    return prefixed ? prefixed : bucket->plain;
+    return prefixed ? prefixed : plain;
+}
+
+// The two decimal digits at the start of `bytes` as a number, or -1.
+int twoDigits(std::string_view bytes) {
+    if (bytes.size() < 2 || bytes[0] < '0' || bytes[0] > '9' || bytes[1] < '0' || bytes[1] > '9') return -1;
+    return (bytes[0] - '0') * 10 + (bytes[1] - '0');
+}
+
+// The relayed sub-message `payload` names: the same answer as identify(Relay, "19", payload), found
+// at once by its two-digit sub-code, for the server reads one with every battle message.
+const MessageSpec* identifyRelay(std::string_view payload) {
+    static const auto bySubCode = [] {
+        std::array<const MessageSpec*, 100> a{};
+        for (const MessageSpec& s : kTable)
+            if (s.direction == D::Relay && s.variant.size() == 2 && twoDigits(s.variant) >= 0 && s.variantOffset == 0)
+                a[static_cast<size_t>(twoDigits(s.variant))] = &s;
+        return a;
+    }();
+    const int subCode = twoDigits(payload);
+    const MessageSpec* s = subCode < 0 ? nullptr : bySubCode[static_cast<size_t>(subCode)];
+    if (s && (wholeVariantIs(*s, payload) || variantStarts(*s, payload))) return s;
+    return identify(D::Relay, "19", payload);
 }
 
 }  // namespace
@@ -503,7 +476,7 @@ std::optional<ParsedMessage> parseToClient(std::string_view message) {
 }
 
 std::optional<ParsedMessage> parseRelay(std::string_view payload) {
-    const MessageSpec* spec = identify(D::Relay, "19", payload);
+    const MessageSpec* spec = identifyRelay(payload);
     if (!spec) return std::nullopt;
     return splitBody(*spec, payload);
 }
@@ -517,7 +490,7 @@ std::optional<MessageNumbers> readNumbersToServer(std::string_view message) {
 }
 
 std::optional<MessageNumbers> readRelayNumbers(std::string_view payload) {
-    const MessageSpec* spec = identify(D::Relay, "19", payload);
+    const MessageSpec* spec = identifyRelay(payload);
     if (!spec) return std::nullopt;
     return numbersOfBody(*spec, payload);
 }

@@ -2,62 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "../fakes/sound_ports.h"
+
 using namespace sanguo;
+using sanguo::testing::FakeMusic;
 
 namespace {
 
-// A media player that behaves as the game expects of one, without sound.
-class FakePlayer : public MusicPlayer {
-public:
-    std::string track;
-    MusicState current = MusicState::none;
-    int left = 0, right = 0;
-    int position = 0;
-    int starts = 0;
-
-    bool open(const std::string& name) override {
-        if (name == "missing") return false;
-        track = name;
-        current = MusicState::stopped;
-        left = right = 100;
-        position = 0;
-        return true;
-    }
-    void close() override {
-        track.clear();
-        current = MusicState::none;
-    }
-    MusicState state() const override { return current; }
-    void play() override {
-        if (current == MusicState::none) return;
-        if (current != MusicState::paused) ++starts;
-        current = MusicState::playing;
-    }
-    void playFrom(int ms) override {
-        if (current == MusicState::none) return;
-        position = ms;
-        ++starts;
-        current = MusicState::playing;
-    }
-    void pause() override {
-        if (current == MusicState::playing) current = MusicState::paused;
-    }
-    void resume() override {
-        if (current == MusicState::paused) current = MusicState::playing;
-    }
-    int leftVolume() const override { return left; }
-    int rightVolume() const override { return right; }
-    void setLeftVolume(int v) override {
-        if (v >= 0 && v <= 100) left = v;
-    }
-    void setRightVolume(int v) override {
-        if (v >= 0 && v <= 100) right = v;
-    }
-    void end() { current = MusicState::stopped; }  // the track played to its end
-};
-
 struct Music : ::testing::Test {
-    FakePlayer player;
+    FakeMusic player;
     BackgroundMusic music{player};
 };
 

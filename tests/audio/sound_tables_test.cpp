@@ -5,45 +5,15 @@
 #include <map>
 #include <set>
 
+#include "../fakes/sound_ports.h"
 #include "audio/sound_names.h"
 #include "data/roster.h"
 #include "data/skill_tables.h"
 
 using namespace sanguo;
+using sanguo::testing::RecordingSound;
 
 namespace {
-
-// A sound component that remembers what was loaded into which buffer.
-class RecordingSound : public Sound {
-public:
-    struct Loaded {
-        std::string name;
-        int copies = 0;
-    };
-    std::map<SoundBuffer, Loaded> loaded;
-    std::set<SoundBuffer> live;
-    std::map<SoundBuffer, int> pans;
-    std::vector<std::pair<SoundBuffer, int>> plays;
-
-    void playSound(const std::string&) override {}
-    SoundBuffer createBuffer() override {
-        live.insert(++last);
-        return last;
-    }
-    void loadBuffer(SoundBuffer b, const std::string& name, int copies) override { loaded[b] = {name, copies}; }
-    void play(SoundBuffer b, int pan) override {
-        plays.emplace_back(b, pan);
-        pans[b] = pan;
-    }
-    void setPan(SoundBuffer b, int pan) override { pans[b] = pan; }
-    int pan(SoundBuffer b) const override {
-        auto it = pans.find(b);
-        return it == pans.end() ? 0 : it->second;
-    }
-    void destroyBuffer(SoundBuffer b) override { live.erase(b); }
-
-    SoundBuffer last = 0;
-};
 
 struct Loaded : ::testing::Test {
     RecordingSound sound;
@@ -135,11 +105,11 @@ TEST_F(Loaded, PlaybackOperationsReachTheSlotsBuffer) {
     tables.play(sound, SoundTable::farVoice, 36, kPanRight);
     tables.setPan(sound, SoundTable::farVoice, 36, 4000);
     EXPECT_EQ(tables.pan(sound, SoundTable::farVoice, 36), 4000);
-    ASSERT_EQ(sound.plays.size(), 1u);
-    EXPECT_EQ(sound.plays[0].first, tables.buffer(SoundTable::farVoice, 36));
+    ASSERT_EQ(sound.plays().size(), 1u);
+    EXPECT_EQ(sound.plays()[0].first, tables.buffer(SoundTable::farVoice, 36));
     // Outside a table nothing happens.
     tables.play(sound, SoundTable::nearHit, 11, 0);
-    EXPECT_EQ(sound.plays.size(), 1u);
+    EXPECT_EQ(sound.plays().size(), 1u);
     EXPECT_EQ(tables.pan(sound, SoundTable::nearHit, 11), 0);
 }
 

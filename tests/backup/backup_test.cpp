@@ -2,18 +2,15 @@
 #include <algorithm>
 
 #include "../fakes/memory_file_store.h"
+#include "../fakes/server_ports.h"
 #include "server/backup.h"
 #include "server/protected_ini.h"
 
 using namespace sanguo;
 using sanguo::testing::MemoryFileStore;
+using sanguo::testing::RecordingLog;
 
 namespace {
-
-struct RecordingLog : ServerLog {
-    std::vector<std::string> lines;
-    void line(std::string_view text) override { lines.emplace_back(text); }
-};
 
 std::vector<GameObject> roster(int generals) {
     std::vector<GameObject> out(static_cast<size_t>(generals));

@@ -1,41 +1,14 @@
 #pragma once
-// A Random that hands out a fixed sequence, and small generals and skills for battle tests.
+// Small generals and skills for battle tests, and the Random that hands out a fixed sequence.
 
 #include <gtest/gtest.h>
 
-#include <deque>
-#include <initializer_list>
-#include <utility>
 #include <vector>
 
+#include "../fakes/random_ports.h"
 #include "battle/battle_state.h"
-#include "ports/random.h"
 
 namespace sanguo::testing {
-
-// Hands out the scripted numbers in order; a draw outside its range or past the end fails the test.
-class FixedRandom : public Random {
-public:
-    FixedRandom() = default;
-    FixedRandom(std::initializer_list<int> values) : script(values) {}
-    int between(int a, int b) override {
-        ++draws;
-        ranges.emplace_back(a, b);
-        if (script.empty()) {
-            ADD_FAILURE() << "unscripted draw between " << a << " and " << b;
-            return a;
-        }
-        const int v = script.front();
-        script.pop_front();
-        EXPECT_TRUE(v >= a && v <= b) << v << " outside " << a << ".." << b;
-        return v;
-    }
-    void reseed() override { ++reseeds; }
-    std::deque<int> script;
-    std::vector<std::pair<int, int>> ranges;  // the range of every draw, in order
-    int draws = 0;
-    int reseeds = 0;
-};
 
 // A skill of a category and series, countered by `counter`.
 inline GameObject skill(const char* name, int category, int series, int counter = 0, int travel = 0) {

@@ -4,6 +4,7 @@
 
 #include <map>
 
+#include "../fakes/sound_ports.h"
 #include "battle_fixture.h"
 #include "data/skill_tables.h"
 
@@ -120,25 +121,8 @@ TEST_F(Playback, BlowsLandWhereTheGeneralStandsAndTheHurtCryOut) {
     EXPECT_EQ(at(50), (std::vector<SoundOp>{{50, A::play, T::nearVoice, 15, -10000}}));
 }
 
-// A sound component that only remembers pans.
-class PanSound : public Sound {
-public:
-    void playSound(const std::string&) override {}
-    SoundBuffer createBuffer() override { return ++last; }
-    void loadBuffer(SoundBuffer, const std::string&, int) override {}
-    void play(SoundBuffer b, int pan) override { pans[b] = pan; }
-    void setPan(SoundBuffer b, int pan) override { pans[b] = pan; }
-    int pan(SoundBuffer b) const override {
-        auto it = pans.find(b);
-        return it == pans.end() ? 0 : it->second;
-    }
-    void destroyBuffer(SoundBuffer) override {}
-    std::map<SoundBuffer, int> pans;
-    SoundBuffer last = 0;
-};
-
 TEST_F(Playback, PansOfTheScheduleAreThoseTheSoundComponentHolds) {
-    PanSound sound;
+    RecordingSound sound;
     SoundTables tables;
     tables.load(sound, skills, specials);
     b.mySkill = used(5);

@@ -285,13 +285,6 @@ TEST(ChooseSkill, FirstSkillStaysOthersAreUsedUp) {
 
 namespace {
 
-// Draws the lowest number of every range.
-class LowestRandom : public Random {
-public:
-    int between(int a, int) override { return a; }
-    void reseed() override {}
-};
-
 // Each client resolves the round from its own side; what one counts as the blow it deals
 // the other must count as the blow it takes, for every pair of skills of both tables.
 TEST(TwoClients, SeeEveryRoundFromBothSides) {

@@ -1,7 +1,7 @@
 // A practice opponent against a scripted server: what it sends for what it is told.
 #include <gtest/gtest.h>
 
-#include "../client/client_fakes.h"
+#include "../fakes/player_ports.h"
 #include "bot/bot_player.h"
 #include "data/roster.h"
 #include "protocol/gbk.h"

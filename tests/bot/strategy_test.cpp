@@ -10,6 +10,7 @@
 #include "data/roster.h"
 #include "data/skill_tables.h"
 #include "ports/seeded_random.h"
+#include "../fakes/random_ports.h"
 
 using namespace sanguo;
 using namespace sanguo::bot;
@@ -124,10 +125,7 @@ TEST(BotStrategy, TheSkillWorthMostAmongThoseItMayUse) {
     EXPECT_GT(rounds, 0);
 
     // With a generator that never draws the one-in-four chance, the best usable skill.
-    class Never : public Random {
-        int between(int a, int) override { return a == 1 ? 4 : a; }
-        void reseed() override {}
-    } never;
+    sanguo::testing::FixedRandom never{4};
     GameObject mine = roster[0];
     mine.setStamina(mine.maxStamina());
     mine.setTroops(mine.maxTroops() * 100);

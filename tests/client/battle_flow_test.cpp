@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "battle/playback.h"
-#include "client_fakes.h"
+#include "../fakes/player_ports.h"
 
 using namespace sanguo;
 using namespace sanguo::client;
@@ -467,9 +467,10 @@ TEST(BattleFlow, ThePlaybackRunsOnThePannedBuffersAtEightyMilliseconds) {
     EXPECT_EQ(b.client.listView(), skillChoiceView);
     EXPECT_EQ(b.clock.periods.back(), 1000);
     // Every operation reached a buffer, with the schedule's action and pan.
-    ASSERT_EQ(b.sound.bufferOps.size(), schedule.size());
+    const std::vector<std::string> bufferOps = b.sound.bufferOps();
+    ASSERT_EQ(bufferOps.size(), schedule.size());
     for (size_t i = 0; i < schedule.size(); ++i) {
-        const std::string& op = b.sound.bufferOps[i];
+        const std::string& op = bufferOps[i];
         EXPECT_TRUE(startsWith(op, schedule[i].action == SoundAction::play ? "play " : "pan ")) << op;
         EXPECT_TRUE(endsWith(op, " " + std::to_string(schedule[i].pan))) << op;
     }
@@ -498,7 +499,7 @@ TEST(BattleFlow, ThePlaybackToldShortTellsTheSoundsPlayedWithoutTheirMoves) {
     }
     ASSERT_TRUE(moves);  // the round has moves to leave out
     EXPECT_EQ(told, expected);
-    EXPECT_EQ(b.sound.bufferOps.size(), schedule.size());  // all of them still carried out
+    EXPECT_EQ(b.sound.bufferOps().size(), schedule.size());  // all of them still carried out
 }
 
 }  // namespace

@@ -7,27 +7,15 @@
 #include <deque>
 #include <memory>
 
-#include "client_fakes.h"
+#include "../fakes/player_ports.h"
+#include "../fakes/server_ports.h"
 #include "ports/seeded_random.h"
 #include "server/battlefield_server.h"
 
 namespace sanguo::client::testing {
 
-class QueuedConnections : public Connections {
-public:
-    struct Out {
-        std::string connection, message;
-        bool close = false;
-    };
-    std::deque<Out> queue;
-    void send(const std::string& c, const std::string& m) override { queue.push_back({c, m, false}); }
-    void close(const std::string& c) override { queue.push_back({c, {}, true}); }
-};
-
-class SilentLog : public ServerLog {
-public:
-    void line(std::string_view) override {}
-};
+using sanguo::testing::QueuedConnections;
+using sanguo::testing::RecordingLog;
 
 struct Player {
     std::string connection;
@@ -41,7 +29,7 @@ struct Player {
 struct Battlefield {
     QueuedConnections net;
     SeededRandom rng;
-    SilentLog log;
+    RecordingLog log;
     BattlefieldServer server{net, rng, log};
     std::vector<std::unique_ptr<Player>> players;
 

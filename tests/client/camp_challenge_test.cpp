@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "client_fakes.h"
+#include "../fakes/player_ports.h"
 #include "data/roster.h"
 
 using namespace sanguo;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "client_fakes.h"
+#include "../fakes/player_ports.h"
 #include "data/notices.h"
 #include "data/roster.h"
 

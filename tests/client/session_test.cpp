@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "client_fakes.h"
+#include "../fakes/player_ports.h"
 #include "data/roster.h"
 #include "protocol/gbk.h"
 

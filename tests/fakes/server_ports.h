@@ -1,5 +1,5 @@
 #pragma once
-// Recording fakes of the server's ports, shared by every test that runs a server in memory.
+// Fakes of the server's ports, shared by every test that runs a server in memory.
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "ports/connections.h"
-#include "ports/seeded_random.h"
 #include "protocol/gbk.h"
+#include "random_ports.h"
 
 namespace sanguo::testing {
 
@@ -36,24 +36,17 @@ public:
     std::vector<std::string> closed;
 };
 
-// Hands out the scripted numbers first, then a fixed pseudo-random sequence.
-class ScriptedRandom : public Random {
+// Keeps what the server sends and closes in one queue, in order, for the test to carry to the
+// players' programs.
+class QueuedConnections : public Connections {
 public:
-    int between(int a, int b) override {
-        ++calls;
-        if (!script.empty()) {
-            int v = script.front();
-            script.pop_front();
-            EXPECT_TRUE(v >= a && v <= b) << v << " outside " << a << ".." << b;
-            return v;
-        }
-        return fallback.between(a, b);
-    }
-    void reseed() override { ++reseeds; }
-    std::deque<int> script;
-    int calls = 0;
-    int reseeds = 0;
-    SeededRandom fallback{12345};
+    struct Out {
+        std::string connection, message;
+        bool close = false;
+    };
+    std::deque<Out> queue;
+    void send(const std::string& c, const std::string& m) override { queue.push_back({c, m, false}); }
+    void close(const std::string& c) override { queue.push_back({c, {}, true}); }
 };
 
 class RecordingLog : public ServerLog {

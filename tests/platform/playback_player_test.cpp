@@ -8,6 +8,7 @@
 #include <map>
 #include <tuple>
 
+#include "../fakes/sound_ports.h"
 #include "data/roster.h"
 #include "data/skill_tables.h"
 
@@ -36,22 +37,6 @@ TEST(PlaybackTimer, EachStepIsTimedFromTheStartNotFromTheTickBefore) {
     }
 }
 
-// Records every play and pan change with the buffer it touched.
-class RecordingSound : public Sound {
-public:
-    std::vector<std::tuple<SoundAction, SoundBuffer, int>> ops;
-    void playSound(const std::string&) override {}
-    SoundBuffer createBuffer() override { return ++last_; }
-    void loadBuffer(SoundBuffer, const std::string&, int) override {}
-    void play(SoundBuffer b, int pan) override { ops.emplace_back(SoundAction::play, b, pan); }
-    void setPan(SoundBuffer b, int pan) override { ops.emplace_back(SoundAction::setPan, b, pan); }
-    int pan(SoundBuffer) const override { return 0; }
-    void destroyBuffer(SoundBuffer) override {}
-
-private:
-    SoundBuffer last_ = 0;
-};
-
 TEST(PlaybackPlayer, PlaysEveryOperationInOrderStepByStepThroughTheSoundPort) {
     int argc = 1;
     char name[] = "test";
@@ -61,7 +46,7 @@ TEST(PlaybackPlayer, PlaysEveryOperationInOrderStepByStepThroughTheSoundPort) {
     auto skills = buildSkillTable();
     auto specials = buildSpecialSkillTable();
     const auto roster = buildGeneralRoster();
-    RecordingSound sound;
+    testing::RecordingSound sound;
     SoundTables tables;
     tables.load(sound, skills, specials);
 

@@ -52,6 +52,12 @@ TEST(MessageTable, EveryEntrySitsAtItsIdAndIsUniqueWithinItsDirection) {
         EXPECT_EQ(spec.code.size(), 2u);
         EXPECT_TRUE(spec.code.find_first_not_of("0123456789") == std::string_view::npos) << spec.code;
         EXPECT_TRUE(seen.insert({spec.direction, spec.code, spec.variant}).second) << spec.code << spec.variant;
+        // a relayed sub-message is told by its two-digit sub-code alone
+        if (spec.direction == Direction::Relay) {
+            EXPECT_TRUE(spec.variant.size() == 2 && spec.variantOffset == 0 &&
+                        spec.variant.find_first_not_of("0123456789") == std::string_view::npos)
+                << spec.variant;
+        }
     }
 }
 

@@ -60,10 +60,12 @@ TEST(LoginBeforeHosting, EveryLoginIsRefusedForCapacity) {
     RecordingLog log;
     BattlefieldServer server{net, rng, log, smallRoster()};
     server.onMessage("c", gbk("0101  三国Zorv    (V1.32disk"));
+    ASSERT_FALSE(net.sent.empty());
     EXPECT_EQ(net.sent.back().message, gbk("00由于人数已达服务器上限，服务器拒绝您的连接申请。"));
     EXPECT_FALSE(server.startHosting(1, "", "h"));
     EXPECT_FALSE(server.startHosting(101, "", "h"));
     EXPECT_TRUE(server.startHosting(2, "1.2.3.4", "h"));
+    ASSERT_FALSE(server.state().serverInfo.newsLog.empty());
     EXPECT_EQ(server.state().serverInfo.newsLog.front(), "三国Zorv战场建立成功！\r\n服务器地址：\r\n1.2.3.4");
     EXPECT_TRUE(server.setMaxPlayers(100));
     EXPECT_FALSE(server.setMaxPlayers(101));

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "programs/tty/terminal_keys.h"
-#include "client_fakes.h"
+#include "../fakes/player_ports.h"
 #include "protocol/gbk.h"
 
 namespace sanguo::tty {
@@ -126,7 +126,7 @@ struct Session : Screen {
     client::testing::RecordingSystem system;
     client::testing::RecordingSound sound;
     client::testing::FakeMusic music;
-    client::testing::FixedRandom random;
+    client::testing::LowestRandom random;
     client::GameClient game{
         client::ClientPorts{frontEnd, frontEnd, link, clock, settings, system, sound, music, random}};
     Session() {

@@ -1,18 +1,25 @@
 #pragma once
-// Recording fakes of the player's ports, and a fixture that drives one GameClient.
+// Fakes of the player's ports (the sound ports and Random are in sound_ports.h and random_ports.h),
+// and a fixture that drives one GameClient.
 
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "client/client_ports.h"
 #include "client/game_client.h"
 #include "protocol/gbk.h"
+#include "random_ports.h"
+#include "sound_ports.h"
 
 namespace sanguo::client::testing {
+
+using sanguo::testing::FakeMusic;
+using sanguo::testing::LowestRandom;
+using sanguo::testing::RecordingSound;
 
 class RecordingDisplay : public Display {
 public:
@@ -115,88 +122,6 @@ public:
     void httpGet(int id, const std::string& url) override { requests.emplace_back(id, url); }
 };
 
-class RecordingSound : public Sound {
-public:
-    std::vector<std::string> played;
-    // The panned buffers' operations: "play NAME PAN" and "pan NAME PAN".
-    std::vector<std::string> bufferOps;
-    void playSound(const std::string& name) override { played.push_back(name); }
-    SoundBuffer createBuffer() override {
-        names.emplace_back();
-        pans.push_back(0);
-        return static_cast<SoundBuffer>(names.size());
-    }
-    void loadBuffer(SoundBuffer b, const std::string& name, int) override {
-        if (valid(b)) names[static_cast<size_t>(b - 1)] = name;
-    }
-    void play(SoundBuffer b, int pan) override { record("play", b, pan); }
-    void setPan(SoundBuffer b, int pan) override { record("pan", b, pan); }
-    int pan(SoundBuffer b) const override { return valid(b) ? pans[static_cast<size_t>(b - 1)] : 0; }
-    void destroyBuffer(SoundBuffer) override {}
-
-private:
-    std::vector<std::string> names;
-    std::vector<int> pans;
-    bool valid(SoundBuffer b) const { return b >= 1 && b <= static_cast<int>(names.size()); }
-    void record(const char* what, SoundBuffer b, int pan) {
-        if (!valid(b)) return;
-        pans[static_cast<size_t>(b - 1)] = pan;
-        bufferOps.push_back(std::string(what) + " " + names[static_cast<size_t>(b - 1)] + " " + std::to_string(pan));
-    }
-};
-
-class FakeMusic : public MusicPlayer {
-public:
-    std::string track;
-    MusicState current = MusicState::none;
-    int left = 0, right = 0;
-    bool open(const std::string& name) override {
-        track = name;
-        current = MusicState::stopped;
-        left = right = 100;
-        return true;
-    }
-    void close() override {
-        track.clear();
-        current = MusicState::none;
-    }
-    MusicState state() const override { return current; }
-    void play() override {
-        if (current != MusicState::none) current = MusicState::playing;
-    }
-    void playFrom(int) override { play(); }
-    void pause() override {
-        if (current == MusicState::playing) current = MusicState::paused;
-    }
-    void resume() override { play(); }
-    int leftVolume() const override { return left; }
-    int rightVolume() const override { return right; }
-    void setLeftVolume(int v) override {
-        if (v >= 0 && v <= 100) left = v;
-    }
-    void setRightVolume(int v) override {
-        if (v >= 0 && v <= 100) right = v;
-    }
-};
-
-class FixedRandom : public Random {
-public:
-    std::deque<int> next;
-    // With the queue empty: false gives the lowest value; true walks through the range
-    // (a, a + 1, ...), so a draw repeated until it fits always ends.
-    bool cycle = false;
-    int between(int a, int b) override {
-        if (next.empty()) return cycle ? a + static_cast<int>(walked++ % (static_cast<long long>(b) - a + 1)) : a;
-        int v = next.front();
-        next.pop_front();
-        return v < a ? a : v > b ? b : v;
-    }
-    void reseed() override {}
-
-private:
-    long long walked = 0;
-};
-
 // One player's program with all its ports recorded.
 struct ClientHarness {
     RecordingDisplay display;
@@ -207,7 +132,7 @@ struct ClientHarness {
     RecordingSystem system;
     RecordingSound sound;
     FakeMusic music;
-    FixedRandom random;
+    LowestRandom random;
     GameClient client{ClientPorts{display, dialogs, link, clock, settings, system, sound, music, random}};
 
     // A server message given as UTF-8 text.
