@@ -41,7 +41,6 @@ struct BattleState {
     std::int32_t lastStaminaChange = 0;   // the last round's staminaHit
     std::int32_t exchangeResult = 0;      // +1 won, 0 even, -1 lost
     std::int32_t activeGeneralIndex = 0;  // 1-based position in myGenerals of the general out, 0 none
-    std::int32_t engagementsFought = 0;   // engagements finished in this battle
 };
 
 // The two fixed skill tables, index = number - 1.

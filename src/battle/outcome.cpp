@@ -68,10 +68,10 @@ void clearField(BattleState& battle) {
     battle.enemySkill = GameObject{};
 }
 
-// The engagement is over: the counters of the next one start from nothing.
-void closeEngagement(BattleState& battle) {
+// The engagement is over: it counts for the battle, and the counters of the next one start from nothing.
+void closeEngagement(BattleState& battle, PlayerRecord& player) {
     clearField(battle);
-    battle.engagementsFought += 1;
+    player.engagementsFought += 1;
     battle.roundNumber = 0;
     battle.activeGeneralIndex = 0;
     battle.lastStaminaChange = 0;
@@ -152,9 +152,7 @@ EngagementEnd loseEngagement(BattleState& battle, PlayerRecord& player, std::vec
     }
     end.report = {me.number(), me.stamina(), me.troops()};
     end.music = end.gameLost ? "gameover" : "battle";
-    closeEngagement(battle);
-    player.activeGeneralIndex = 0;
-    player.enemyGeneralNumber = 0;
+    closeEngagement(battle, player);
     return end;
 }
 
@@ -205,9 +203,7 @@ EngagementEnd winEngagement(BattleState& battle, PlayerRecord& player, std::vect
     end.text += rewardLine(player, end.reward, "！");
     storeBack(battle, myGenerals);
     end.music = "battle";
-    closeEngagement(battle);
-    player.activeGeneralIndex = 0;
-    player.enemyGeneralNumber = 0;
+    closeEngagement(battle, player);
     return end;
 }
 
@@ -221,12 +217,10 @@ BattleLeft leaveBattle(BattleState& battle, PlayerRecord& player, std::vector<Ga
     random.reseed();
     player.mode = 0;
     player.opponentNumber = 0;
-    player.enemyGeneralNumber = 0;
     player.waitStart = 0;
     if (battle.activeGeneralIndex > 0 && inList(myGenerals, battle.activeGeneralIndex))
         myGenerals[static_cast<size_t>(battle.activeGeneralIndex - 1)] = battle.myGeneral;
     battle.activeGeneralIndex = 0;
-    player.activeGeneralIndex = 0;
 
     BattleLeft left;
     if (opponentGone) {
@@ -262,12 +256,10 @@ std::string retreatQuestion(int engagementsFought) {
 }
 
 Retreat retreat(BattleState& battle, PlayerRecord& player) {
-    player.gold = std::max(0, player.gold - retreatPenalty(battle.engagementsFought));
+    player.gold = std::max(0, player.gold - retreatPenalty(player.engagementsFought));
     player.battles += 1;
     player.mode = 0;
     player.opponentNumber = 0;
-    player.enemyGeneralNumber = 0;
-    player.activeGeneralIndex = 0;
     player.waitStart = 0;
     battle.activeGeneralIndex = 0;
     clearField(battle);

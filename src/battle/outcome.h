@@ -61,7 +61,8 @@ struct EngagementEnd {
     std::string music;
 };
 
-// The server confirmed the loss of the local general (`result` as in "08").
+// The server confirmed the loss of the local general (`result` as in "08"). Either end of an
+// engagement counts it in the player's engagementsFought and leaves the field empty.
 EngagementEnd loseEngagement(BattleState& battle, PlayerRecord& player, std::vector<GameObject>& myGenerals,
                              int result, Random& random);
 // The opponent reported the loss of his general; a captured one joins myGenerals from the roster.

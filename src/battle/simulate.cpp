@@ -6,8 +6,7 @@
 
 #include "battle/effects.h"
 #include "battle/outcome.h"
-#include "battle/relay_checks.h"
-#include "battle/round.h"
+#include "battle/round_driver.h"
 #include "ports/seeded_random.h"
 
 namespace sanguo {
@@ -33,15 +32,17 @@ int chooseBySimpleRule(const BattleState& battle, const SimulationRules& rules, 
 
 namespace {
 
-// One client: its battle state, its player's record and generals list, its generator.
+// One client: its battle state driven round by round, its player's record and generals list,
+// its generator for the choices.
 struct Client {
     BattleState battle;
     PlayerRecord player;
     std::vector<GameObject> generals;
-    Random& rules;
+    RoundDriver rounds;
     Random& choice;
 
-    Client(const GameObject& mine, const GameObject& theirs, Random& r, Random& c) : rules(r), choice(c) {
+    Client(const GameObject& mine, const GameObject& theirs, const SkillTables& tables, Random& rules, Random& c)
+        : rounds(battle, tables, rules), choice(c) {
         player.gold = 1000;
         generals = {mine};
         battle.myGeneral = mine;
@@ -49,35 +50,23 @@ struct Client {
         battle.activeGeneralIndex = 1;
     }
 
-    void beginEngagement(const SkillTables& tables) {
-        battle.battleSkills = arrangeSkills(battle.myGeneral, tables, rules);
-        beginTurn(battle.myGeneral);
-    }
-
     // The player's choice: false when even the time-out's choice is refused.
     bool choose(const SimulationRules& simulation) {
-        return chooseSkill(battle, chooseBySimpleRule(battle, simulation, choice)) || chooseSkill(battle, 1);
+        return rounds.choose(chooseBySimpleRule(battle, simulation, choice)) || rounds.choose(1);
     }
 
-    // The opponent's "07" arrives: checked, then the skill copied from its table.
-    bool receive(const Client& sender, const SkillTables& tables) {
+    // The opponent's "07" arrives.
+    bool receive(const Client& sender) {
         const GameObject& skill = sender.battle.mySkill;
-        const int attack = sender.battle.myAttack;
-        if (checkSkillChoice(battle.enemyGeneral, skill.tableKind(), skill.number(), attack, tables) !=
-            SkillChoiceVerdict::accepted)
-            return false;
-        battle.enemySkill = *tables.find(skill.tableKind(), skill.number());
-        battle.enemyAttack = attack;
-        return true;
+        return rounds.takeEnemyChoice(skill.tableKind(), skill.number(), sender.battle.myAttack);
     }
 
     // Esc during the playback, as the simulated player presses it.
     bool maybeFlee(const SimulationRules& simulation) {
-        GameObject& me = battle.myGeneral;
-        if (simulation.fleePercent <= 0 || me.roundStatus() != kStatusNone) return false;
+        const GameObject& me = battle.myGeneral;
+        if (simulation.fleePercent <= 0) return false;
         if (me.stamina() * 100 >= me.maxStamina() * simulation.fleePercent) return false;
-        me.setRoundStatus(kStatusFlightRequested);
-        return true;
+        return rounds.requestFlight();
     }
 };
 
@@ -104,15 +93,14 @@ std::uint64_t splitMix(std::uint64_t& state) {
 EngagementResult playEngagement(const GameObject& a, const GameObject& b, const SkillTables& tables,
                                 const SimulationRules& rules, EngagementRandoms randoms,
                                 std::vector<SimulatedRound>* rounds) {
-    Client sideA(a, b, randoms.sideA, randoms.choiceA);
-    Client sideB(b, a, randoms.sideB, randoms.choiceB);
-    sideA.beginEngagement(tables);
-    sideB.beginEngagement(tables);
+    Client sideA(a, b, tables, randoms.sideA, randoms.choiceA);
+    Client sideB(b, a, tables, randoms.sideB, randoms.choiceB);
+    sideA.rounds.beginEngagement();
+    sideB.rounds.beginEngagement();
 
     EngagementResult result;
     while (sideA.battle.roundNumber < rules.roundLimit) {
-        if (!sideA.choose(rules) || !sideB.choose(rules) || !sideB.receive(sideA, tables) ||
-            !sideA.receive(sideB, tables)) {
+        if (!sideA.choose(rules) || !sideB.choose(rules) || !sideB.receive(sideA) || !sideA.receive(sideB)) {
             result.disagreements += 1;
             break;
         }
@@ -122,8 +110,8 @@ EngagementResult playEngagement(const GameObject& a, const GameObject& b, const 
         round.attackA = sideA.battle.myAttack;
         round.attackB = sideB.battle.myAttack;
 
-        const RoundResult ra = resolveRound(sideA.battle, sideA.player, sideA.generals, sideA.rules);
-        const RoundResult rb = resolveRound(sideB.battle, sideB.player, sideB.generals, sideB.rules);
+        const RoundResult ra = sideA.rounds.resolve(sideA.player, sideA.generals);
+        const RoundResult rb = sideB.rounds.resolve(sideB.player, sideB.generals);
         if (ra.exchange != -rb.exchange || ra.baseDamage != -rb.baseDamage) result.disagreements += 1;
         round.fleeA = sideA.maybeFlee(rules);
         round.fleeB = sideB.maybeFlee(rules);
@@ -143,16 +131,14 @@ EngagementResult playEngagement(const GameObject& a, const GameObject& b, const 
             rounds->push_back(std::move(round));
         }
 
-        // Playback step 80 on both clients.
-        const RoundEnd endA = endOfRoundCheck(sideA.battle, sideA.rules);
-        const RoundEnd endB = endOfRoundCheck(sideB.battle, sideB.rules);
+        // Playback step 80 on both clients; a client whose general still stands begins its next round.
+        const RoundEnd endA = sideA.rounds.endRound().end;
+        const RoundEnd endB = sideB.rounds.endRound().end;
         if (endA.lost || endB.lost) {
             result.winner = endA.lost && endB.lost ? 0 : endA.lost ? 2 : 1;
             result.ending = endingOf(endA.lost ? endA.result : endB.result);
             return result;
         }
-        startNextRound(sideA.battle, tables, sideA.rules);
-        startNextRound(sideB.battle, tables, sideB.rules);
     }
     result.winner = 0;
     result.ending = EngagementEnding::undecided;

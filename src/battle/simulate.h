@@ -1,9 +1,10 @@
 #pragma once
 // Engagements played without players, for the balance tool sanguo-sim: two
-// battle states, one per side, each driven exactly as its own client drives it
-// (arrangement, turn begin, choice, the opponent's "07" checked and copied from
-// the tables, resolution with the side's own Random, flight request, end-of-round
-// check), with each side's skill chosen by a simple rule instead of a player.
+// battle states, one per side, each driven by the round driver its own client
+// uses (battle/round_driver.h: arrangement, turn begin, choice, the opponent's
+// "07" checked and copied from the tables, resolution with the side's own Random,
+// flight request, end-of-round check), with each side's skill chosen by a simple
+// rule instead of a player.
 
 #include <cstdint>
 #include <string>

@@ -52,72 +52,70 @@ void GameClient::handleRetreat(const ParsedMessage& m, std::string_view) {
 // ------------------------------------------------------------------ the start and the generals sent out
 
 void ClientBattle::startBattle(int opponentNumber, const std::string& opponentNickname) {
-    PlayerRecord& me = client_.localPlayer_;
+    PlayerRecord& me = session_.player;
     me.opponentNumber = opponentNumber;
     me.opponentNickname = opponentNickname;
     me.mode = 1;
     me.engagementsFought = 0;
-    me.enemyGeneralNumber = 0;
-    me.activeGeneralIndex = 0;
     state = BattleState{};
     reportedLoss_.reset();
     crossedCaptive_.clear();
     enemyDown_ = false;
     heldDispatch_.reset();
     clearRound();
-    client_.ports_.display.setText("开始战斗！");
-    client_.showGeneralsView();
-    client_.music_.startMusic("battle");
+    session_.display.setText("开始战斗！");
+    session_.host.showGeneralsView();
+    session_.music.startMusic("battle");
 }
 
 void ClientBattle::dispatchGeneral(int index) {
-    PlayerRecord& me = client_.localPlayer_;
-    if (myGeneral.number() > 0) return client_.play("ban");  // one general in the field at a time
-    const GameObject& g = client_.myGenerals_[static_cast<size_t>(index - 1)];
+    PlayerRecord& me = session_.player;
+    if (myGeneral.number() > 0) return session_.host.play("ban");  // one general in the field at a time
+    const GameObject& g = session_.myGenerals[static_cast<size_t>(index - 1)];
     if (g.stamina() <= 9) {
-        client_.playVoice(g, "hurt");
-        client_.show(g.name() + "已经奄奄一息，无法出战了！");
-        return client_.play("ban");
+        session_.host.playVoice(g, "hurt");
+        show(g.name() + "已经奄奄一息，无法出战了！");
+        return session_.host.play("ban");
     }
     myGeneral = g;
-    me.activeGeneralIndex = index;
     state.activeGeneralIndex = index;
-    client_.playVoice(g, "hey");
-    client_.ports_.display.setText("你派" + g.name() + "出战！\r\n现在就等对方派将吧！\r\n如果对方45秒内没有反映，则自动离开战场。");
-    client_.ports_.clock.setPeriod(1000);
-    me.waitStart = client_.tickCount_;
-    client_.ports_.display.enableList(false);
-    client_.ports_.display.focusText();
-    if (!client_.sendOrReport(buildRelay(MessageId::Dispatch, me.playerNumber, me.opponentNumber, {g.number()})))
+    session_.host.playVoice(g, "hey");
+    session_.display.setText("你派" + g.name() + "出战！\r\n现在就等对方派将吧！\r\n如果对方45秒内没有反映，则自动离开战场。");
+    session_.clock.setPeriod(1000);
+    me.waitStart = session_.host.tickCount();
+    session_.display.enableList(false);
+    session_.display.focusText();
+    if (!session_.host.sendOrReport(
+            buildRelay(MessageId::Dispatch, me.playerNumber, me.opponentNumber, {g.number()})))
         return;
-    if (me.enemyGeneralNumber > 0) beginEngagement();
+    if (enemyGeneral.number() > 0) beginEngagement();
 }
 
 void ClientBattle::onEnemyDispatched(int rosterNumber) {
-    PlayerRecord& me = client_.localPlayer_;
+    PlayerRecord& me = session_.player;
     // A general outside the roster, or a second one while his general is in the field, is not taken.
-    if (rosterNumber < 1 || rosterNumber > static_cast<int>(client_.generalRoster_.size())) return;
+    if (rosterNumber < 1 || rosterNumber > static_cast<int>(session_.generalRoster.size())) return;
     if (reportedLoss_ && enemyDown_) {
         heldDispatch_ = rosterNumber;  // his next general, come before our own loss is confirmed
         return;
     }
     if (enemyGeneral.number() > 0) return;
-    me.enemyGeneralNumber = rosterNumber;
-    enemyGeneral = client_.generalRoster_[static_cast<size_t>(rosterNumber - 1)];
-    client_.play("challenge");
-    client_.playVoice(enemyGeneral, "shout");
-    client_.ports_.clock.setPeriod(1000);
-    me.waitStart = client_.tickCount_;
+    enemyGeneral = session_.generalRoster[static_cast<size_t>(rosterNumber - 1)];
+    session_.host.play("challenge");
+    session_.host.playVoice(enemyGeneral, "shout");
+    session_.clock.setPeriod(1000);
+    me.waitStart = session_.host.tickCount();
     if (myGeneral.number() > 0) beginEngagement();
 }
 
 // ------------------------------------------------------------------ set-up
 
-ClientBattle::ClientBattle(GameClient& client) : client_(client), skillTable_(buildSkillTable()) {}
+ClientBattle::ClientBattle(BattleSession session)
+    : session_(session),
+      skillTable_(buildSkillTable()),
+      rounds_(state, SkillTables{skillTable_, session.specialSkillTable}, session.random) {}
 
-SkillTables ClientBattle::tables() const { return SkillTables{skillTable_, client_.specialSkillTable_}; }
-
-void ClientBattle::loadSounds() { soundTables_.load(client_.ports_.sound, skillTable_, client_.specialSkillTable_); }
+void ClientBattle::loadSounds() { soundTables_.load(session_.sound, skillTable_, session_.specialSkillTable); }
 
 namespace {
 
@@ -151,16 +149,16 @@ std::string ClientBattle::describe(const std::string& step, const SoundOp& op) {
 
 // ------------------------------------------------------------------ helpers
 
-int ClientBattle::elapsed() const { return client_.tickCount_ - client_.localPlayer_.waitStart; }
+int ClientBattle::elapsed() const { return session_.host.tickCount() - session_.player.waitStart; }
 
 // A wait begins now, on a clock of that period.
 void ClientBattle::startWait(int periodMs) {
-    client_.ports_.clock.setPeriod(periodMs);
-    client_.localPlayer_.waitStart = client_.tickCount_;
+    session_.clock.setPeriod(periodMs);
+    session_.player.waitStart = session_.host.tickCount();
 }
 
 void ClientBattle::playAll(const std::vector<std::string>& sounds) {
-    for (const std::string& s : sounds) client_.play(s);
+    for (const std::string& s : sounds) session_.host.play(s);
 }
 
 // Nothing of a round is left over: no choice held, no playback running.
@@ -168,69 +166,47 @@ void ClientBattle::clearRound() {
     heldChoice_.reset();
     schedule_.clear();
     lastStep_ = -1;
-    client_.localPlayer_.enemySkillNumber = 0;
-    client_.localPlayer_.enemyAttack = 0;
-    client_.localPlayer_.myAttack = 0;
 }
 
 // 选择列表框 goes empty and still: an engagement or the battle has ended.
-void ClientBattle::endView() {
-    client_.listView_ = battleEndView;
-    client_.listItems_.clear();
-    client_.ports_.display.clearList();
-    client_.ports_.display.enableList(false);
-}
+void ClientBattle::endView() { session_.host.emptyList(battleEndView); }
 
 // ------------------------------------------------------------------ the engagement
 
 void ClientBattle::beginEngagement() {
-    PlayerRecord& me = client_.localPlayer_;
     clearRound();
-    state.mySkill = GameObject{};
-    state.enemySkill = GameObject{};
-    state.roundNumber = 0;
-    state.lastStaminaChange = 0;
-    state.exchangeResult = 0;
-    me.roundNumber = 0;
-    battleSkills = arrangeSkills(myGeneral, tables(), client_.ports_.random);
-    client_.play("arrangeskills");
-    client_.listView_ = skillChoiceView;
-    beginTurn();
-    showSkillChoice();
-    client_.music_.startMusic("combat" + std::to_string(myGeneral.faction()));
-}
-
-void ClientBattle::beginTurn() {
+    rounds_.beginEngagement();
+    session_.host.play("arrangeskills");
     startWait(kBattlePeriodMs);
-    ::sanguo::beginTurn(myGeneral);
+    showSkillChoice();
+    session_.music.startMusic("combat" + std::to_string(myGeneral.faction()));
 }
 
 void ClientBattle::showSkillChoice() {
     std::vector<ListItem> items;
     for (size_t i = 0; i < battleSkills.size(); ++i)
         items.push_back({skillChoiceItem(static_cast<int>(i + 1), battleSkills[i], myGeneral), battleSkills[i].number()});
-    client_.fillList(skillChoiceView, skillChoiceHeader(myGeneral), std::move(items));
+    session_.host.fillList(skillChoiceView, skillChoiceHeader(myGeneral), std::move(items));
 }
 
 void ClientBattle::chooseSkill(int index) {
-    PlayerRecord& me = client_.localPlayer_;
-    if (mySkill.number() > 0) return client_.play("ban");  // this round's skill is chosen already
-    if (!::sanguo::chooseSkill(state, index)) return client_.playVoice(myGeneral, "impatient");
-    client_.ports_.display.enableList(false);
-    client_.show(myGeneral.name() + "使出了一招" + mySkill.name() + "！\r\n现在就等" + enemyGeneral.name() +
-                 "出招吧。\r\n如果对方45秒内没有出招，则自动离开战场。");
+    const PlayerRecord& me = session_.player;
+    if (mySkill.number() > 0) return session_.host.play("ban");  // this round's skill is chosen already
+    if (!rounds_.choose(index)) return session_.host.playVoice(myGeneral, "impatient");
+    session_.display.enableList(false);
+    show(myGeneral.name() + "使出了一招" + mySkill.name() + "！\r\n现在就等" + enemyGeneral.name() +
+         "出招吧。\r\n如果对方45秒内没有出招，则自动离开战场。");
     startWait(kBattlePeriodMs);
-    me.myAttack = state.myAttack;
-    if (!client_.sendOrReport(buildRelay(MessageId::SkillChoice, me.playerNumber, me.opponentNumber,
-                                         {mySkill.tableKind(), mySkill.number(), state.myAttack})))
+    if (!session_.host.sendOrReport(buildRelay(MessageId::SkillChoice, me.playerNumber, me.opponentNumber,
+                                               {mySkill.tableKind(), mySkill.number(), state.myAttack})))
         return;
-    if (me.enemySkillNumber > 0) resolve();
+    if (rounds_.bothChosen()) resolve();
 }
 
 void ClientBattle::describeSkill(int index) {
     if (index < 1 || index > static_cast<int>(battleSkills.size())) return;
-    client_.show(skillCard(battleSkills[static_cast<size_t>(index - 1)]));
-    client_.play("check");
+    show(skillCard(battleSkills[static_cast<size_t>(index - 1)]));
+    session_.host.play("check");
 }
 
 // The opponent's choice is judged against his general before it touches the round; one
@@ -239,43 +215,29 @@ void ClientBattle::describeSkill(int index) {
 // round: it is held until the turn begins.
 void ClientBattle::onEnemySkill(int tableKind, int skillNumber, int attack) {
     if (enemyGeneral.number() <= 0 || reportedLoss_) return;
-    if (checkSkillChoice(enemyGeneral, tableKind, skillNumber, attack, tables()) != SkillChoiceVerdict::accepted)
-        return;
+    if (rounds_.judgeEnemyChoice(tableKind, skillNumber, attack) != SkillChoiceVerdict::accepted) return;
     const Choice choice{tableKind, skillNumber, attack};
-    if (client_.listView_ == roundPlaybackView) {
+    if (session_.host.listView() == roundPlaybackView) {
         if (!heldChoice_) heldChoice_ = choice;
         return;
     }
-    if (client_.listView_ != skillChoiceView || client_.localPlayer_.enemySkillNumber > 0) return;
+    if (session_.host.listView() != skillChoiceView || enemySkill.number() > 0) return;
     takeEnemyChoice(choice);
 }
 
 void ClientBattle::takeEnemyChoice(const Choice& choice) {
-    PlayerRecord& me = client_.localPlayer_;
-    const GameObject* skill = tables().find(choice.tableKind, choice.skill);
-    if (!skill) return;
-    enemySkill = *skill;
-    state.enemyAttack = choice.attack;
-    me.enemyAttack = choice.attack;
-    me.enemySkillNumber = choice.skill;
-    if (mySkill.number() > 0) resolve();
+    if (!rounds_.takeEnemyChoice(choice.tableKind, choice.skill, choice.attack)) return;
+    if (rounds_.bothChosen()) resolve();
 }
 
 // Both choices are known: the round's resolution, its summary and the start of its playback.
 void ClientBattle::resolve() {
-    PlayerRecord& me = client_.localPlayer_;
-    const RoundResult r = resolveRound(state, me, client_.myGenerals_, client_.ports_.random);
-    me.roundNumber = state.roundNumber;
-    me.lastStaminaChange = state.lastStaminaChange;
-    me.exchangeResult = state.exchangeResult;
-    client_.listView_ = roundPlaybackView;
-    client_.ports_.display.setText(r.summary);
-    client_.ports_.display.enableText(true);
-    client_.ports_.display.focusText();
+    const RoundResult r = rounds_.resolve(session_.player, session_.myGenerals);
+    session_.host.setListView(roundPlaybackView);
+    session_.display.setText(r.summary);
+    session_.display.enableText(true);
+    session_.display.focusText();
     startWait(kPlaybackPeriodMs);
-    me.enemySkillNumber = 0;
-    me.enemyAttack = 0;
-    me.myAttack = 0;
     schedule_ = roundPlayback(state);
     lastStep_ = -1;
     playStep(0);
@@ -286,7 +248,7 @@ void ClientBattle::playStep(int step) {
     while (lastStep_ < step && lastStep_ < kPlaybackLastStep) {
         const int s = ++lastStep_;
         for (const SoundOp& op : playbackStep(schedule_, s)) {
-            perform(op, soundTables_, client_.ports_.sound);
+            perform(op, soundTables_, session_.sound);
             if (tell_ && (telling_ == PlaybackTelling::everyOperation || op.action == SoundAction::play))
                 tell_(describe(std::to_string(s), op));
         }
@@ -295,21 +257,20 @@ void ClientBattle::playStep(int step) {
 }
 
 void ClientBattle::endOfRound() {
-    PlayerRecord& me = client_.localPlayer_;
-    const RoundEnd end = endOfRoundCheck(state, client_.ports_.random);
-    if (end.lost) {
+    const PlayerRecord& me = session_.player;
+    const RoundOver over = rounds_.endRound();
+    if (over.end.lost) {
         // The loss waits for the server's confirmation, on the battle's clock again.
-        reportedLoss_ = end.result;
+        reportedLoss_ = over.end.result;
         startWait(kBattlePeriodMs);
-        client_.sendOrReport(buildRelay(MessageId::EngagementResult, me.playerNumber, me.opponentNumber, {end.result}));
+        session_.host.sendOrReport(
+            buildRelay(MessageId::EngagementResult, me.playerNumber, me.opponentNumber, {over.end.result}));
         return;
     }
-    const bool rearranged = state.roundNumber % 3 == 0;
-    startNextRound(state, tables(), client_.ports_.random);
-    if (rearranged) client_.play("arrangeskills");
+    if (over.rearranged) session_.host.play("arrangeskills");
     startWait(kBattlePeriodMs);
     showSkillChoice();
-    client_.play("turnbegin");
+    session_.host.play("turnbegin");
     schedule_.clear();
     if (heldChoice_) {
         const Choice held = *heldChoice_;
@@ -319,43 +280,28 @@ void ClientBattle::endOfRound() {
 }
 
 void ClientBattle::requestFlight() {
-    if (reportedLoss_ || myGeneral.number() <= 0 || myGeneral.roundStatus() != kStatusNone)
-        return client_.play("ban");
-    myGeneral.setRoundStatus(kStatusFlightRequested);
-    client_.play("escpre");
+    if (reportedLoss_ || !rounds_.requestFlight()) return session_.host.play("ban");
+    session_.host.play("escpre");
 }
 
 // ------------------------------------------------------------------ the end of an engagement
 
 void ClientBattle::onEngagementResult(int result) {
-    PlayerRecord& me = client_.localPlayer_;
     if (reportedLoss_) return onCrossedResult(result);
-    if (client_.listView_ != skillChoiceView && client_.listView_ != roundPlaybackView) return;
+    if (session_.host.listView() != skillChoiceView && session_.host.listView() != roundPlaybackView) return;
     if (enemyGeneral.number() <= 0) return;
     if (result != 0 && result != enemyGeneral.number() && result != -enemyGeneral.number()) return;
     const GameObject fallen = enemyGeneral;
-    const EngagementEnd end = winEngagement(state, me, client_.myGenerals_, result, client_.generalRoster_);
-    clearRound();
-    client_.listView_ = battleEndView;
+    const EngagementEnd end =
+        winEngagement(state, session_.player, session_.myGenerals, result, session_.generalRoster);
     if (end.dieCue) {
-        playDieCue(fallen, soundTables_, client_.ports_.sound);
+        playDieCue(fallen, soundTables_, session_.sound);
         if (tell_)
             tell_(describe("win", SoundOp{0, SoundAction::play, SoundTable::farVoice, fallen.dieSound(),
-                                          soundTables_.pan(client_.ports_.sound, SoundTable::farVoice,
+                                          soundTables_.pan(session_.sound, SoundTable::farVoice,
                                                            fallen.moveSound())}));
     }
-    playAll(end.sounds);
-    client_.sendOrReport(buildMessage(MessageId::EngagementReport, {me.playerNumber, end.report.number,
-                                                                    end.report.stamina, end.report.troops, me.gold,
-                                                                    me.score}));
-    endView();
-    client_.show(end.text);
-    client_.ports_.clock.setPeriod(kBattlePeriodMs);
-    me.engagementsFought = state.engagementsFought;
-    me.roundNumber = 0;
-    me.lastStaminaChange = 0;
-    me.waitStart = 0;
-    client_.music_.startMusic(end.music);
+    endEngagement(end);
 }
 
 // Both generals went down in the same round and the opponent's report reached the server first.
@@ -366,50 +312,48 @@ void ClientBattle::onCrossedResult(int result) {
     if (result != 0 && result != enemyGeneral.number() && result != -enemyGeneral.number()) return;
     enemyDown_ = true;
     if (result <= 0) return;
-    std::vector<GameObject>& generals = client_.myGenerals_;
-    const std::vector<GameObject>& roster = client_.generalRoster_;
+    std::vector<GameObject>& generals = session_.myGenerals;
+    const std::vector<GameObject>& roster = session_.generalRoster;
     if (result > static_cast<int>(roster.size())) return;
     GameObject captive = roster[static_cast<size_t>(result - 1)];
     captive.setStamina(1);
     captive.setTroops(0);
     generals.push_back(std::move(captive));
-    crossedCaptive_ = "\r\n" + enemyGeneral.name() + "也力竭被擒，归降了" + client_.localPlayer_.nickname + "！";
+    crossedCaptive_ = "\r\n" + enemyGeneral.name() + "也力竭被擒，归降了" + session_.player.nickname + "！";
 }
 
 void ClientBattle::onEngagementConfirmed(int result) {
-    PlayerRecord& me = client_.localPlayer_;
     if (!reportedLoss_ || *reportedLoss_ != result) return;  // not the loss this client reported
     reportedLoss_.reset();
-    const int opponent = me.opponentNumber;
-    const EngagementEnd end = loseEngagement(state, me, client_.myGenerals_, result, client_.ports_.random);
-    clearRound();
-    client_.listView_ = battleEndView;
-    playAll(end.sounds);
-    if (end.gameLost) {
-        client_.gameLost_ = true;
-        client_.ports_.clock.setPeriod(0);
-        if (client_.sendOrReport(buildMessage(MessageId::Quit, {me.playerNumber, opponent})))
-            client_.outOfGameSent_ = true;
-    } else {
-        client_.sendOrReport(buildMessage(MessageId::EngagementReport, {me.playerNumber, end.report.number,
-                                                                        end.report.stamina, end.report.troops,
-                                                                        me.gold, me.score}));
-    }
-    endView();
-    client_.show(end.text + crossedCaptive_);
-    crossedCaptive_.clear();
-    enemyDown_ = false;
-    if (!end.gameLost) client_.ports_.clock.setPeriod(kBattlePeriodMs);
-    me.engagementsFought = state.engagementsFought;
-    me.roundNumber = 0;
-    me.lastStaminaChange = 0;
-    me.waitStart = 0;
-    client_.music_.startMusic(end.music);
+    const EngagementEnd end = loseEngagement(state, session_.player, session_.myGenerals, result, session_.random);
+    endEngagement(end);
     if (heldDispatch_) {
         const int next = *heldDispatch_;
         heldDispatch_.reset();
         if (!end.gameLost) onEnemyDispatched(next);
     }
+}
+
+// The sounds, the report of the engagement (or, the last general lost, the way out of the game),
+// the end view with the text and any opponent captured meanwhile, the battle's clock and the music.
+void ClientBattle::endEngagement(const EngagementEnd& end) {
+    const PlayerRecord& me = session_.player;
+    clearRound();
+    playAll(end.sounds);
+    if (end.gameLost) {
+        session_.host.leaveGame();
+    } else {
+        session_.host.sendOrReport(buildMessage(MessageId::EngagementReport, {me.playerNumber, end.report.number,
+                                                                              end.report.stamina, end.report.troops,
+                                                                              me.gold, me.score}));
+    }
+    endView();
+    show(end.text + crossedCaptive_);
+    crossedCaptive_.clear();
+    enemyDown_ = false;
+    if (!end.gameLost) session_.clock.setPeriod(kBattlePeriodMs);
+    session_.player.waitStart = 0;
+    session_.music.startMusic(end.music);
 }
 
 // No confirmation came: the loss this client reported stands as reported. A general
@@ -420,7 +364,7 @@ void ClientBattle::settleReportedLoss() {
     crossedCaptive_.clear();
     enemyDown_ = false;
     heldDispatch_.reset();
-    std::vector<GameObject>& generals = client_.myGenerals_;
+    std::vector<GameObject>& generals = session_.myGenerals;
     const int index = state.activeGeneralIndex;
     if (index >= 1 && index <= static_cast<int>(generals.size())) {
         if (result == 0) {
@@ -431,7 +375,6 @@ void ClientBattle::settleReportedLoss() {
         }
     }
     state.activeGeneralIndex = 0;
-    client_.localPlayer_.activeGeneralIndex = 0;
 }
 
 // ------------------------------------------------------------------ the end of the battle
@@ -441,94 +384,95 @@ void ClientBattle::onOpponentRetreated(int) { leave(false); }
 void ClientBattle::onOpponentGone() { leave(true); }
 
 void ClientBattle::leave(bool opponentGone) {
-    PlayerRecord& me = client_.localPlayer_;
+    PlayerRecord& me = session_.player;
     if (reportedLoss_) settleReportedLoss();
-    const BattleLeft left = leaveBattle(state, me, client_.myGenerals_, opponentGone, client_.ports_.random);
+    const BattleLeft left = leaveBattle(state, me, session_.myGenerals, opponentGone, session_.random);
     clearRound();
     endView();
     if (left.append)
-        client_.ports_.display.appendLine(left.text.rfind("\r\n", 0) == 0 ? left.text.substr(2) : left.text);
+        session_.display.appendLine(left.text.rfind("\r\n", 0) == 0 ? left.text.substr(2) : left.text);
     else
-        client_.ports_.display.setText(left.text);
+        session_.display.setText(left.text);
     playAll(left.sounds);
-    client_.ports_.display.focusText();
-    client_.ports_.clock.setPeriod(kBattlePeriodMs);
-    client_.music_.startMusic("sanguo");
+    session_.display.focusText();
+    session_.clock.setPeriod(kBattlePeriodMs);
+    session_.music.startMusic("sanguo");
 }
 
 void ClientBattle::retreat() {
-    if (client_.localPlayer_.mode != 1) return;
+    if (session_.player.mode != 1) return;
     // With the connection gone, or the game lost, there is nobody to retreat from.
-    if (client_.linkClosed_ || client_.gameLost_) return client_.play("ban");
-    const std::string question = retreatQuestion(state.engagementsFought);
+    if (session_.host.linkClosed() || session_.host.gameLost()) return session_.host.play("ban");
+    const std::string question = retreatQuestion(session_.player.engagementsFought);
     if (question.empty()) return retreatAnswered(true);
-    client_.ask(GameClient::Purpose::retreat, QuestionKind::messageOkCancel, question, kRetreatQuestionTitle);
+    session_.host.askRetreat(question);
 }
 
 void ClientBattle::retreatAnswered(bool ok) {
-    PlayerRecord& me = client_.localPlayer_;
+    PlayerRecord& me = session_.player;
     if (!ok) return;
     // The battle may have moved on, or the connection ended, while the question was open.
-    if (me.mode != 1 || (client_.listView_ != generalsView && client_.listView_ != battleEndView) ||
-        client_.linkClosed_ || client_.gameLost_)
-        return client_.play("ban");
+    if (me.mode != 1 || (session_.host.listView() != generalsView && session_.host.listView() != battleEndView) ||
+        session_.host.linkClosed() || session_.host.gameLost())
+        return session_.host.play("ban");
     // The retreat counts only once the opponent is told: it is worked out on copies first.
     BattleState battleAfter = state;
     PlayerRecord meAfter = me;
     const Retreat r = ::sanguo::retreat(battleAfter, meAfter);
-    if (!client_.sendOrReport(buildRelay(MessageId::Retreat, me.playerNumber, me.opponentNumber, {r.gold}))) return;
+    if (!session_.host.sendOrReport(buildRelay(MessageId::Retreat, me.playerNumber, me.opponentNumber, {r.gold})))
+        return;
     state = std::move(battleAfter);
     me = std::move(meAfter);
     reportedLoss_.reset();
     clearRound();
     endView();
-    client_.show(r.text);
-    client_.play(r.sound);
-    client_.ports_.clock.setPeriod(kBattlePeriodMs);
-    client_.music_.startMusic("sanguo");
+    show(r.text);
+    session_.host.play(r.sound);
+    session_.clock.setPeriod(kBattlePeriodMs);
+    session_.music.startMusic("sanguo");
 }
 
 // ------------------------------------------------------------------ the game clock
 
 // The skill-choice limit and the playback.
 void ClientBattle::tickBeforePause() {
-    const PlayerRecord& me = client_.localPlayer_;
-    if (client_.listView_ == skillChoiceView && mySkill.number() == 0 && me.waitStart > 0) {
+    const PlayerRecord& me = session_.player;
+    if (session_.host.listView() == skillChoiceView && mySkill.number() == 0 && me.waitStart > 0) {
         const int e = elapsed();
-        if (e >= kHeartbeatAfter) client_.play("heartbeat");
+        if (e >= kHeartbeatAfter) session_.host.play("heartbeat");
         if (e >= kAutomaticAfter) chooseSkill(1);
     }
-    if (client_.listView_ == roundPlaybackView && !reportedLoss_) playStep(elapsed());
+    if (session_.host.listView() == roundPlaybackView && !reportedLoss_) playStep(elapsed());
 }
 
 // The dispatch limit, the opponent's silence and the confirmation that does not come.
 void ClientBattle::tickAfterPause() {
-    PlayerRecord& me = client_.localPlayer_;
-    if (me.mode == 1 && client_.listView_ == generalsView && myGeneral.number() == 0 && me.waitStart > 0 &&
-        me.enemyGeneralNumber > 0) {
+    PlayerRecord& me = session_.player;
+    if (me.mode == 1 && session_.host.listView() == generalsView && myGeneral.number() == 0 && me.waitStart > 0 &&
+        enemyGeneral.number() > 0) {
         const int e = elapsed();
-        if (e >= kHeartbeatAfter) client_.play("heartbeat");
+        if (e >= kHeartbeatAfter) session_.host.play("heartbeat");
         if (e >= kAutomaticAfter && !autoDispatch()) return;
     }
     if (reportedLoss_ && me.waitStart > 0 && elapsed() >= kSilenceAfter) return leave(true);
-    if (me.mode == 1 && client_.listView_ != roundPlaybackView && myGeneral.number() > 0 && me.waitStart > 0 &&
+    if (me.mode == 1 && session_.host.listView() != roundPlaybackView && myGeneral.number() > 0 && me.waitStart > 0 &&
         elapsed() >= kSilenceAfter) {
         // The battle is left whether or not the server hears of it.
-        client_.send(buildMessage(MessageId::Timeout, {me.playerNumber, me.opponentNumber}));
+        session_.host.send(buildMessage(MessageId::Timeout, {me.playerNumber, me.opponentNumber}));
         leave(true);
     }
 }
 
 // The first general goes out by himself, whatever his stamina. False when "06" could not be sent.
 bool ClientBattle::autoDispatch() {
-    PlayerRecord& me = client_.localPlayer_;
-    if (client_.myGenerals_.empty()) return true;
-    const GameObject& g = client_.myGenerals_.front();
+    PlayerRecord& me = session_.player;
+    if (session_.myGenerals.empty()) return true;
+    const GameObject& g = session_.myGenerals.front();
     myGeneral = g;
     state.activeGeneralIndex = 1;
-    me.activeGeneralIndex = 1;
-    client_.playVoice(g, "hey");
-    if (!client_.sendOrReport(buildRelay(MessageId::Dispatch, me.playerNumber, me.opponentNumber, {g.number()})))
+    session_.host.playVoice(g, "hey");
+    if (!session_.host.sendOrReport(
+            buildRelay(MessageId::Dispatch, me.playerNumber, me.opponentNumber, {g.number()})))
         return false;
     beginEngagement();
     return true;

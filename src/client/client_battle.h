@@ -12,16 +12,70 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "audio/background_music.h"
 #include "audio/sound_tables.h"
 #include "battle/battle_state.h"
+#include "battle/outcome.h"
 #include "battle/playback.h"
+#include "battle/round_driver.h"
+#include "client/list_view.h"
 #include "data/game_object.h"
+#include "data/player_record.h"
+#include "ports/clock.h"
+#include "ports/display.h"
+#include "ports/random.h"
+#include "ports/sound.h"
 
 namespace sanguo::client {
 
-class GameClient;
+// The part of the player's session that only the session has, as the battle uses it:
+// 选择列表框 and its views, the game clock's count, the connection, the texts and sounds
+// of the session, and its questions. GameClient is it.
+class BattleHost {
+public:
+    virtual int tickCount() const = 0;
+    virtual int listView() const = 0;
+    virtual void setListView(int view) = 0;
+    virtual void fillList(int view, const std::string& header, std::vector<ListItem> items) = 0;
+    // 选择列表框 goes empty and still, its view `view`.
+    virtual void emptyList(int view) = 0;
+    virtual void showGeneralsView() = 0;
+    virtual void show(const std::string& text, Caret caret) = 0;
+    virtual void play(const std::string& name) = 0;
+    virtual void playVoice(const GameObject& general, std::string_view ending) = 0;
+    // Sends one message; a failure is reported to the player and false returned.
+    virtual bool sendOrReport(const std::string& message) = 0;
+    virtual bool send(const std::string& message) = 0;
+    virtual bool linkClosed() const = 0;
+    virtual bool gameLost() const = 0;
+    // The last general is lost: the clock stops and "24" takes the player out of the game.
+    virtual void leaveGame() = 0;
+    // The retreat question; its answer comes back as ClientBattle::retreatAnswered.
+    virtual void askRetreat(const std::string& question) = 0;
+
+protected:
+    ~BattleHost() = default;
+};
+
+// What the battle is handed of the player's session: the ports it acts through, the
+// music, the player's record and generals (the battle's rules change them), the
+// roster, the special skills (loading the sound tables stores their sound slots in
+// them), and the session's own part.
+struct BattleSession {
+    Display& display;
+    Clock& clock;
+    Sound& sound;
+    Random& random;
+    BackgroundMusic& music;
+    PlayerRecord& player;
+    std::vector<GameObject>& myGenerals;
+    const std::vector<GameObject>& generalRoster;
+    std::vector<GameObject>& specialSkillTable;
+    BattleHost& host;
+};
 
 // What of a round's playback is told: every operation, or only the sounds
 // played (a playing sound moved across the field is left out).
@@ -36,7 +90,7 @@ inline constexpr int kBattlePeriodMs = 1000;
 
 class ClientBattle {
 public:
-    explicit ClientBattle(GameClient& client);
+    explicit ClientBattle(BattleSession session);
     ClientBattle(const ClientBattle&) = delete;
     ClientBattle& operator=(const ClientBattle&) = delete;
 
@@ -105,26 +159,28 @@ private:
         int attack = 0;
     };
 
-    SkillTables tables() const;
     int elapsed() const;
     void startWait(int periodMs);
-    void beginTurn();
     void showSkillChoice();
     void takeEnemyChoice(const Choice& choice);
     void resolve();
     void playStep(int step);
     void endOfRound();
+    // Either end of an engagement, once its rule has been applied.
+    void endEngagement(const EngagementEnd& end);
     bool autoDispatch();
     // The loss this client reported is taken as booked (no confirmation came).
     void settleReportedLoss();
     void onCrossedResult(int result);
     void leave(bool opponentGone);
     void endView();
+    void show(const std::string& text) { session_.host.show(text, Caret::start); }
     void playAll(const std::vector<std::string>& sounds);
     void clearRound();
 
-    GameClient& client_;
+    BattleSession session_;
     std::vector<GameObject> skillTable_;
+    RoundDriver rounds_;
     SoundTables soundTables_;
     std::vector<SoundOp> schedule_;
     int lastStep_ = -1;  // the last playback step carried out

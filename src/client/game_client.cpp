@@ -17,7 +17,8 @@ GameClient::GameClient(ClientPorts ports)
       gameInfo_(makeGameInfo()),
       generalRoster_(buildGeneralRoster()),
       specialSkillTable_(buildSpecialSkillTable()),
-      battle_(*this) {}
+      battle_(BattleSession{ports.display, ports.clock, ports.sound, ports.random, music_, localPlayer_, myGenerals_,
+                            generalRoster_, specialSkillTable_, *this}) {}
 
 // ------------------------------------------------------------------ routing
 
@@ -138,6 +139,13 @@ void GameClient::fillList(int view, const std::string& header, std::vector<ListI
     ports_.display.focusList();
 }
 
+void GameClient::emptyList(int view) {
+    listView_ = view;
+    listItems_.clear();
+    ports_.display.clearList();
+    ports_.display.enableList(false);
+}
+
 int GameClient::selectedChoice() const {
     int s = ports_.display.selectedIndex();
     return s >= 1 && s <= static_cast<int>(listItems_.size()) ? s : 0;
@@ -178,6 +186,15 @@ void GameClient::onClosed() {
     listItems_.clear();
 }
 
+// The last general is lost: nothing is left to look at, the clock stops, and "24" takes the
+// player out of the game (the close that follows is then expected).
+void GameClient::leaveGame() {
+    gameLost_ = true;
+    ports_.clock.setPeriod(0);
+    if (sendOrReport(buildMessage(MessageId::Quit, {localPlayer_.playerNumber, localPlayer_.opponentNumber})))
+        outOfGameSent_ = true;
+}
+
 // ------------------------------------------------------------------ the clock
 
 void GameClient::onTick() {
@@ -212,6 +229,10 @@ int GameClient::ask(Purpose purpose, QuestionKind kind, std::string text, std::s
     openQuestions_[id] = OpenQuestion{purpose, std::move(context)};
     ports_.dialogs.ask(Question{id, kind, std::move(text), std::move(title), std::move(initial)});
     return id;
+}
+
+void GameClient::askRetreat(const std::string& question) {
+    ask(Purpose::retreat, QuestionKind::messageOkCancel, question, kRetreatQuestionTitle);
 }
 
 void GameClient::forget(Purpose purpose) {

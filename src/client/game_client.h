@@ -16,6 +16,7 @@
 #include "client/client_constants.h"
 #include "client/client_ports.h"
 #include "client/keys.h"
+#include "client/list_view.h"
 #include "client/menu.h"
 #include "data/game_info.h"
 #include "data/game_object.h"
@@ -24,20 +25,7 @@
 
 namespace sanguo::client {
 
-// What 选择列表框 shows, and so what Space and Enter mean.
-enum ListView : int {
-    noView = 0,
-    generalsView = 3,
-    playersView = 4,
-    skillChoiceView = 5,
-    roundPlaybackView = 6,
-    battleEndView = 7,
-    campMenuView = 8,
-    noticeSendView = 9,
-    recommendedServersView = 10,
-};
-
-class GameClient {
+class GameClient : private BattleHost {
 public:
     explicit GameClient(ClientPorts ports);
 
@@ -74,12 +62,12 @@ public:
     const PlayerRecord& localPlayer() const { return localPlayer_; }
     // 1-based in the game's terms: position p is myGenerals()[p - 1].
     const std::vector<GameObject>& myGenerals() const { return myGenerals_; }
-    int listView() const { return listView_; }
+    int listView() const override { return listView_; }
     int newsPage() const { return newsPage_; }
-    int tickCount() const { return tickCount_; }
+    int tickCount() const override { return tickCount_; }
     bool loggedIn() const { return loggedIn_; }
     bool hosting() const { return hosting_; }
-    bool gameLost() const { return gameLost_; }
+    bool gameLost() const override { return gameLost_; }
     const std::string& chosenServerAddress() const { return chosenServerAddress_; }
     const ClientBattle& battle() const { return battle_; }
     // Each operation of a round's playback told as a line (the terminal's --show-sounds),
@@ -96,8 +84,6 @@ public:
     std::string checkInvariants() const;
 
 private:
-    friend class ClientBattle;
-
     // ---- routing of the server's messages: one row per message
     using Handler = void (GameClient::*)(const ParsedMessage& m);
     struct Route {
@@ -185,7 +171,7 @@ private:
     // ---- lobby
     void onTextKey(const Key& key);
     void onListKey(const Key& key);
-    void showGeneralsView();
+    void showGeneralsView() override;
     void requestPlayerList();
     void requestPlayerRecord(int target);
     void showGeneralsCommand();
@@ -213,15 +199,22 @@ private:
 
     // ---- the connection
     // Sends one message; a failure is reported to the player and false returned.
-    bool sendOrReport(const std::string& message);
-    bool send(const std::string& message);
+    bool sendOrReport(const std::string& message) override;
+    bool send(const std::string& message) override;
     void reportConnectionFailure();
+    bool linkClosed() const override { return linkClosed_; }
+
+    // ---- the battle's part of the session
+    void setListView(int view) override { listView_ = view; }
+    void emptyList(int view) override;
+    void leaveGame() override;
+    void askRetreat(const std::string& question) override;
 
     // ---- output helpers
-    void show(const std::string& text, Caret caret = Caret::start);
-    void play(const std::string& name);
-    void playVoice(const GameObject& general, std::string_view ending);
-    void fillList(int view, const std::string& header, std::vector<ListItem> items);
+    void show(const std::string& text, Caret caret = Caret::start) override;
+    void play(const std::string& name) override;
+    void playVoice(const GameObject& general, std::string_view ending) override;
+    void fillList(int view, const std::string& header, std::vector<ListItem> items) override;
     // The selected item of 选择列表框 when it is a choice (not the header), else 0.
     int selectedChoice() const;
     bool connectItemsEnabled() const;

@@ -100,7 +100,7 @@ struct EngagementFixture : ::testing::Test {
         EXPECT_EQ(b.myGeneral.number(), 0);
         EXPECT_EQ(b.enemyGeneral.number(), 0);
         EXPECT_EQ(b.mySkill.name(), "");
-        EXPECT_EQ(b.engagementsFought, 1);
+        EXPECT_EQ(player.engagementsFought, 1);
         EXPECT_EQ(b.roundNumber, 0);
         EXPECT_EQ(b.activeGeneralIndex, 0);
         EXPECT_EQ(b.lastStaminaChange, 0);
@@ -263,9 +263,9 @@ TEST(Retreat, CostsAfterZeroToThreeEngagements) {
         EXPECT_EQ(retreatPenalty(c.fought), c.penalty);
         EXPECT_EQ(retreatQuestion(c.fought), c.question);
         BattleState b;
-        b.engagementsFought = c.fought;
         b.myGeneral = general("甲", 1);
         PlayerRecord player;
+        player.engagementsFought = c.fought;
         player.nickname = "玩家";
         player.opponentNickname = "对手";
         player.gold = 250;

@@ -125,7 +125,7 @@ TEST(BattleFlow, AnEarlyChoiceIsHeldUntilTheTurnBegins) {
     // The opponent's playback ended first: his choice of round 2 comes during ours.
     b.receive(choice(1, 3, 150));
     EXPECT_TRUE(b.client.battle().choiceHeld());
-    EXPECT_EQ(b.client.localPlayer().enemySkillNumber, 0);
+    EXPECT_EQ(b.state().enemySkill.number(), 1);  // the round played back keeps its own
     EXPECT_EQ(b.state().roundNumber, 1);
     b.ticks(79);
     EXPECT_EQ(b.client.listView(), roundPlaybackView);
@@ -134,7 +134,7 @@ TEST(BattleFlow, AnEarlyChoiceIsHeldUntilTheTurnBegins) {
     EXPECT_EQ(b.lastSound(), "turnbegin");
     EXPECT_EQ(b.clock.periods.back(), 1000);
     EXPECT_FALSE(b.client.battle().choiceHeld());
-    EXPECT_EQ(b.client.localPlayer().enemySkillNumber, 3);
+    EXPECT_EQ(b.state().enemySkill.number(), 3);
     // The local choice now resolves round 2 with the held one.
     b.onItem(1);
     EXPECT_EQ(b.client.listView(), roundPlaybackView);
@@ -168,7 +168,7 @@ TEST(BattleFlow, ForgedChoicesAreNotAppliedAndSilenceEndsTheBattle) {
             continue;
         }
         EXPECT_EQ(b.client.listView(), skillChoiceView);
-        EXPECT_EQ(b.client.localPlayer().enemySkillNumber, 0);
+        EXPECT_EQ(b.state().enemySkill.number(), 0);
         EXPECT_EQ(b.state().myGeneral.stamina(), 68);
         b.ticks(45);
         EXPECT_EQ(b.lastSent(), "25     4     9");
@@ -182,13 +182,12 @@ TEST(BattleFlow, AGeneralOutsideTheRosterOrASecondGeneralIsNotTaken) {
     b.onItem(1);
     b.receive(relay("06", "402"));
     b.receive(relay("06", "0"));
-    EXPECT_EQ(b.client.localPlayer().enemyGeneralNumber, 0);
+    EXPECT_EQ(b.state().enemyGeneral.number(), 0);
     EXPECT_EQ(b.client.listView(), generalsView);
     b.receive(relay("06", std::to_string(kFoe)));
     ASSERT_EQ(b.client.listView(), skillChoiceView);
     b.receive(relay("06", "101"));
     EXPECT_EQ(b.state().enemyGeneral.number(), kFoe);
-    EXPECT_EQ(b.client.localPlayer().enemyGeneralNumber, kFoe);
 }
 
 // ------------------------------------------------------------------ the end of an engagement
@@ -276,7 +275,7 @@ TEST(BattleFlow, TheOpponentsNextGeneralBeforeOurConfirmationIsMet) {
     b.receive(relay("06", "101"));  // and his next one is out
     b.receive("1201-12");
     EXPECT_EQ(b.client.listView(), battleEndView);
-    EXPECT_EQ(b.client.localPlayer().enemyGeneralNumber, 101);
+    EXPECT_EQ(b.state().enemyGeneral.number(), 101);
     b.client.onCommand(Command::generalsList);
     b.onItem(1);
     EXPECT_EQ(b.client.listView(), skillChoiceView);
@@ -341,6 +340,43 @@ TEST(BattleFlow, TheOpponentsLossIsThisSidesVictory) {
         // The fallen general's die sound, on the far side, where his footsteps are.
         EXPECT_EQ(!told.empty() && startsWith(told.back(), "♪ win far die "), c.result == "-186");
     }
+}
+
+// Either end of an engagement leaves the battle alike: the list empty and still, the battle's
+// clock, the battle music, and the engagement counted, as the retreat's fine then tells.
+TEST(BattleFlow, BothEndsOfAnEngagementCountItAndLeaveTheSameEndView) {
+    Battle b;
+    const auto endedAs = [&b](const std::string& question) {
+        EXPECT_EQ(b.client.listView(), battleEndView);
+        EXPECT_FALSE(b.display.listShown);
+        EXPECT_FALSE(b.display.listEnabled);
+        EXPECT_EQ(b.clock.periods.back(), 1000);
+        EXPECT_EQ(b.music.track, "battle");
+        b.dialogs.asked.clear();
+        b.key(Control::text, KeyCode::escape);
+        ASSERT_EQ(b.dialogs.asked.size(), 1u);
+        EXPECT_EQ(b.lastQuestion().text, question);
+        b.answer(Button::cancel);
+    };
+    b.engage();
+    b.receive(relay("08", "0"));  // his general fled: won
+    endedAs("现在才打了1仗，如果撤军，将被扣罚黄金200两，确定要撤军吗？");
+
+    // The next engagement is lost: 曹昂 flees.
+    b.client.onCommand(Command::generalsList);
+    b.onItem(1);
+    b.receive(relay("06", std::to_string(kFoe)));
+    ASSERT_EQ(b.client.listView(), skillChoiceView);
+    b.onItem(1);
+    b.receive(choice(1, 1, 100));
+    b.key(Control::text, KeyCode::escape);
+    ASSERT_EQ(b.lastSound(), "escpre");
+    b.ticks(79);
+    b.random.next = {69};  // below his speed 70: he gets away
+    b.ticks(1);
+    ASSERT_EQ(b.lastSent(), "19     4     9080");
+    b.receive("12010");
+    endedAs("现在才打了2仗，如果撤军，将被扣罚黄金100两，确定要撤军吗？");
 }
 
 // ------------------------------------------------------------------ retreat

@@ -53,7 +53,7 @@ TEST(Road, AChallengeAcceptedStartsTheBattleOnBothSides) {
     // The challenger sends his general out; the other side hears it arrive.
     a.h.onItem(1);
     b.pump();
-    EXPECT_EQ(c.h.client.localPlayer().enemyGeneralNumber, a.h.client.myGenerals()[0].number());
+    EXPECT_EQ(c.h.client.battle().enemyGeneral.number(), a.h.client.myGenerals()[0].number());
     EXPECT_EQ(c.h.client.battle().enemyGeneral.name(), a.h.client.myGenerals()[0].name());
 }
 

@@ -271,7 +271,7 @@ TEST(Battle, StartShowsTheGeneralsToSendOut) {
     h.client.onCommand(Command::news);
     EXPECT_EQ(h.lastSound(), "ban");
     h.receive("19    1206" "30");
-    EXPECT_EQ(h.client.localPlayer().enemyGeneralNumber, 30);
+    EXPECT_EQ(h.client.battle().enemyGeneral.number(), 30);
     EXPECT_EQ(h.client.battle().enemyGeneral.name(), roster()[29].name());
     // Both generals are out: the engagement begins with the skill arrangement.
     EXPECT_EQ(h.sound.played, (std::vector<std::string>{"ban", "challenge", "p" + std::to_string(roster()[29].voice()) + "_shout",
@@ -283,7 +283,7 @@ TEST(Battle, RelayedBattleMessagesOutsideABattleAreIgnored) {
     ClientHarness h;
     h.loginNew();
     h.receive("19    1206" "30");
-    EXPECT_EQ(h.client.localPlayer().enemyGeneralNumber, 0);
+    EXPECT_EQ(h.client.battle().enemyGeneral.number(), 0);
     EXPECT_TRUE(h.sound.played.empty());
 }
 
