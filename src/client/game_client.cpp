@@ -270,15 +270,14 @@ void GameClient::onAnswer(const Answer& answer) {
 // ------------------------------------------------------------------ keys and commands
 
 void GameClient::onKey(Control control, const Key& key) {
-    if (std::optional<Command> c = commandForShortcut(key)) {
-        onCommand(*c);
+    const KeyRow* row = findKey(KeyOwner::game, control, key);
+    if (!row) return;
+    if (row->action == KeyAction::command) {
+        onCommand(*row->command);
         return;
     }
     if (hosting_) return;  // the host's window has its own keys
-    if (control == Control::text)
-        onTextKey(key);
-    else
-        onListKey(key);
+    keyAction(row->action, control, key);
     assertSound();
 }
 

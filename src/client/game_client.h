@@ -15,6 +15,7 @@
 #include "client/client_battle.h"
 #include "client/client_constants.h"
 #include "client/client_ports.h"
+#include "client/key_table.h"
 #include "client/keys.h"
 #include "client/list_view.h"
 #include "client/menu.h"
@@ -169,8 +170,8 @@ private:
     void loginCompleted();
 
     // ---- lobby
-    void onTextKey(const Key& key);
-    void onListKey(const Key& key);
+    // A key of the session's, other than a menu item's shortcut, in the control it was pressed in.
+    void keyAction(KeyAction action, Control control, const Key& key);
     void showGeneralsView() override;
     void requestPlayerList();
     void requestPlayerRecord(int target);

@@ -1,7 +1,12 @@
 #pragma once
 // The key presses a front end hands to GameClient: which of the two controls
 // had the focus, the key and the modifiers held. The Qt window, the terminal
-// front end, the bot and the tests all speak in these.
+// front end, the bot and the tests all speak in these, and name them alike
+// ("Ctrl+Home", "F4", "Ctrl+N": the menu's shortcuts, the help, the scripts).
+
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace sanguo::client {
 
@@ -26,5 +31,11 @@ struct Key {
     bool alt = false;
     char letter = 0;  // 'A'..'Z' when code is KeyCode::letter
 };
+
+// "Ctrl+Home", "Alt+F", "Enter", "F12", "5", "Ctrl+5", "Ctrl+N"; "?" for KeyCode::other.
+std::string keyName(const Key& key);
+// The key of a name as keyName writes it (any letter case; "Escape",
+// "PageUp", "PageDown" and "Return" too); nothing for an unknown name.
+std::optional<Key> parseKeyName(std::string_view name);
 
 }  // namespace sanguo::client

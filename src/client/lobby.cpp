@@ -37,9 +37,6 @@ int digitOf(KeyCode code) {
     return static_cast<int>(code) - static_cast<int>(KeyCode::digit0);
 }
 
-bool plain(const Key& k) { return !k.ctrl && !k.shift && !k.alt; }
-bool ctrlAlone(const Key& k) { return k.ctrl && !k.shift && !k.alt; }
-
 // A sound name from another player's program: only a plain name of the sounds folder.
 bool plainSoundName(const std::string& name) {
     if (name.empty()) return false;
@@ -52,53 +49,32 @@ bool plainSoundName(const std::string& name) {
 
 // ------------------------------------------------------------------ keys
 
-void GameClient::onTextKey(const Key& key) {
-    const int mode = localPlayer_.mode;
-    if (key.code == KeyCode::escape && plain(key)) {
-        if (mode != 1) return cycleMode();
-        if (listView_ == roundPlaybackView) return battle_.requestFlight();
-        if (listView_ == battleEndView || listView_ == generalsView) return battle_.retreat();
-        return;
-    }
-    if (ctrlAlone(key) && digitOf(key.code) >= 0) {
-        if (listView_ == skillChoiceView) sendEmote(digitOf(key.code));
-        return;
-    }
-    if (key.code == KeyCode::pageUp && plain(key)) {
-        ++newsPage_;
-        return showNews();
-    }
-    if (key.code == KeyCode::pageDown && plain(key)) {
-        if (newsPage_ != 0) --newsPage_;
-        return showNews();
-    }
-    if (key.code == KeyCode::end && ctrlAlone(key)) {
-        newsPage_ = 0;
-        return showNews();
-    }
-    if (key.code == KeyCode::home && ctrlAlone(key)) {
-        newsPage_ = -1;
-        return showNews();
-    }
-}
-
-void GameClient::onListKey(const Key& key) {
-    const int mode = localPlayer_.mode;
-    if (key.code == KeyCode::space && plain(key)) {
-        if (int s = selectedChoice()) listSpace(s);
-        return;
-    }
-    if (key.code == KeyCode::enter && plain(key)) {
-        if (int s = selectedChoice()) listEnter(s);
-        return;
-    }
-    if (ctrlAlone(key) && digitOf(key.code) >= 0) {
-        if (listView_ == skillChoiceView || listView_ == roundPlaybackView) sendEmote(digitOf(key.code));
-        return;
-    }
-    if (key.code == KeyCode::escape && plain(key)) {
-        if (mode != 1) return cycleMode();
-        if (listView_ == battleEndView || listView_ == generalsView) return battle_.retreat();
+void GameClient::keyAction(KeyAction action, Control control, const Key& key) {
+    const bool inBattle = localPlayer_.mode == 1;
+    switch (action) {
+        case KeyAction::escape:
+            if (!inBattle) return cycleMode();
+            if (control == Control::text && listView_ == roundPlaybackView) return battle_.requestFlight();
+            if (listView_ == battleEndView || listView_ == generalsView) return battle_.retreat();
+            return;
+        case KeyAction::emote:
+            // From 显示编辑框 only while a skill is chosen; from the list during the playback too.
+            if (listView_ == skillChoiceView || (control == Control::list && listView_ == roundPlaybackView))
+                sendEmote(digitOf(key.code));
+            return;
+        case KeyAction::olderNews: ++newsPage_; return showNews();
+        case KeyAction::newerNews:
+            if (newsPage_ != 0) --newsPage_;
+            return showNews();
+        case KeyAction::newestNews: newsPage_ = 0; return showNews();
+        case KeyAction::oldestNews: newsPage_ = -1; return showNews();
+        case KeyAction::itemInfo:
+            if (int s = selectedChoice()) listSpace(s);
+            return;
+        case KeyAction::itemAct:
+            if (int s = selectedChoice()) listEnter(s);
+            return;
+        default: return;  // the keys of the host's window and of the front ends
     }
 }
 

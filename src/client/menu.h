@@ -1,14 +1,13 @@
 #pragma once
 // The menu bar of the main window as one table: every front end builds its
-// menu (and its shortcut keys) from it, and asks GameClient::menuState for
-// whether an item is enabled, shown and ticked and what its caption is now.
+// menu from it (the items' shortcut keys are rows of the key table), and asks
+// GameClient::menuState for whether an item is enabled, shown and ticked and
+// what its caption is now.
 
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-
-#include "client/keys.h"
 
 namespace sanguo::client {
 
@@ -37,14 +36,6 @@ enum class Command {
     about,               // 关于
 };
 
-// A shortcut key: Ctrl with a letter, or a function key alone.
-struct Shortcut {
-    KeyCode code = KeyCode::other;  // KeyCode::other: none
-    char letter = 0;                // with KeyCode::letter
-    bool ctrl = false;
-    std::string_view text;  // as the menu shows it after a tab: "Ctrl+N", "F1"
-};
-
 // One row of the menu in display order. depth 0 is a menu of the bar, 1 an
 // item of it (or a sub-menu), 2 an item of a sub-menu. Rows without a command
 // open a (sub-)menu.
@@ -52,13 +43,9 @@ struct MenuEntry {
     int depth = 0;
     std::string_view caption;  // with its &letter
     std::optional<Command> command;
-    Shortcut shortcut;
 };
 
 std::span<const MenuEntry> menuTable();
-
-// The command whose shortcut this key is, if any.
-std::optional<Command> commandForShortcut(const Key& key);
 
 // An item as it stands now.
 struct MenuItemState {

@@ -183,10 +183,7 @@ TEST(Menu, TableAndStates) {
         for (const MenuEntry& e : menuTable()) {
             if (e.command != static_cast<Command>(c)) continue;
             ++rows;
-            if (e.shortcut.code == KeyCode::other) continue;
-            Key k{e.shortcut.code, e.shortcut.ctrl};
-            k.letter = e.shortcut.letter;
-            EXPECT_EQ(commandForShortcut(k), e.command) << e.caption;
+            if (const std::optional<Key> k = shortcutOf(*e.command)) EXPECT_EQ(commandForShortcut(*k), e.command) << e.caption;
         }
         EXPECT_EQ(rows, 1) << c;
     }

@@ -35,10 +35,8 @@ private:
     std::string buffer_;
 };
 
-// "Ctrl+Home", "Alt+F", "Enter", "F12", "5", "Ctrl+5", "Ctrl+N".
-std::string keyName(const client::Key& key);
-// The key of a name as keyName writes it (any letter case; "Escape",
-// "PageUp", "PageDown" and "Return" too); nothing for an unknown name.
-std::optional<client::Key> parseKeyName(std::string_view name);
+// The keys' names of the scripts and the help are the game's.
+using client::keyName;
+using client::parseKeyName;
 
 }  // namespace sanguo::tty

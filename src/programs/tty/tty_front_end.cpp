@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 
 namespace sanguo::tty {
 
@@ -11,7 +12,10 @@ using client::Button;
 using client::Command;
 using client::Control;
 using client::Key;
+using client::KeyAction;
 using client::KeyCode;
+using client::KeyOwner;
+using client::KeyRow;
 using client::QuestionKind;
 
 // Lines of 显示编辑框 ("\r\n" between them).
@@ -316,7 +320,7 @@ std::string TtyFrontEnd::itemLine(std::size_t row, int number) const {
     const client::MenuEntry& e = client::menuTable()[row];
     std::string line = std::to_string(number) + ". " + spoken(captionOf(row));
     if (!e.command) return line + " …";
-    if (!e.shortcut.text.empty()) line += "  " + std::string(e.shortcut.text);
+    if (const auto key = client::shortcutOf(*e.command)) line += "  " + keyName(*key);
     if (game_) {
         const client::MenuItemState s = game_->menuState(*e.command);
         if (s.ticked) line += "（已选中）";
@@ -481,54 +485,37 @@ void TtyFrontEnd::handleKey(const TermKey& t) {
         menuKey(t);
         return;
     }
-    const Key& k = t.key;
-    if (k.alt && t.text == "<") {  // Ctrl+Home where the terminal cannot send it
-        controlKey(Key{KeyCode::home, true, false, false, 0});
-        return;
-    }
-    if (k.alt && t.text == ">") {
-        controlKey(Key{KeyCode::end, true, false, false, 0});
-        return;
-    }
-    if (!k.alt && !k.ctrl && t.text == "?") {
-        printHelp();
-        return;
-    }
-    controlKey(k);
+    controlKey(t.key, t.text);
 }
 
-void TtyFrontEnd::controlKey(const Key& key) {
-    if (key.alt && key.code == KeyCode::letter) {
-        openMenuByLetter(key.letter);
-        return;
-    }
-    if (key.alt && !key.ctrl && digitOf(key) >= 0) {  // Ctrl+digit where the terminal cannot send it
-        Key emote = key;
-        emote.alt = false;
-        emote.ctrl = true;
-        controlKey(emote);
-        return;
-    }
+void TtyFrontEnd::controlKey(const Key& key, std::string_view typed) {
+    if (const KeyRow* own = client::findKey(KeyOwner::terminal, focus_, key, typed)) return terminalKey(*own, key);
     if (auto command = client::commandForShortcut(key)) {
         runCommand(*command);
         return;
     }
-    if (isKey(key, KeyCode::tab)) {
-        switchFocus();
-        return;
-    }
-    // The news keys belong to 显示编辑框 wherever the focus is.
-    if (key.ctrl && !key.alt && !key.shift && (key.code == KeyCode::home || key.code == KeyCode::end)) {
-        if (textEnabled_ && game_) game_->onKey(Control::text, key);
-        return;
-    }
-    const bool navigation = !key.ctrl && !key.alt &&
-                            (key.code == KeyCode::up || key.code == KeyCode::down || key.code == KeyCode::home ||
-                             key.code == KeyCode::end);
-    if (focus_ == Control::list) {
-        if (!listEnabled_) return;
-        const int last = static_cast<int>(items_.size());
-        if (navigation || ((key.code == KeyCode::pageUp || key.code == KeyCode::pageDown) && !key.ctrl && !key.alt)) {
+    if (focus_ == Control::list ? !listEnabled_ : !textEnabled_) return;
+    if (game_) game_->onKey(focus_, key);
+}
+
+void TtyFrontEnd::terminalKey(const KeyRow& row, const Key& key) {
+    switch (row.action) {
+        case KeyAction::showKeys: return printHelp();
+        case KeyAction::openMenu: openMenuByLetter(key.letter); return;
+        case KeyAction::standIn: {
+            Key meant = key;
+            meant.alt = false;
+            meant.ctrl = true;
+            if (row.standsFor != KeyCode::other) meant = Key{row.standsFor, true, false, false, 0};
+            return controlKey(meant);
+        }
+        case KeyAction::switchControl: return switchFocus();
+        case KeyAction::textBoxKey:
+            if (textEnabled_ && game_) game_->onKey(Control::text, key);
+            return;
+        case KeyAction::walkList: {
+            if (!listEnabled_) return;
+            const int last = static_cast<int>(items_.size());
             int to = selected_;
             switch (key.code) {
                 case KeyCode::up: to = selected_ <= 0 ? 0 : selected_ - 1; break;
@@ -539,27 +526,23 @@ void TtyFrontEnd::controlKey(const Key& key) {
                 case KeyCode::pageDown: to = std::min(last, std::max(0, selected_) + 10); break;
                 default: break;
             }
-            moveSelection(to);
-            return;
+            return moveSelection(to);
         }
-        if (game_) game_->onKey(Control::list, key);
-        return;
-    }
-    if (!textEnabled_) return;
-    if (navigation) {
-        const int last = static_cast<int>(textLines_.size()) - 1;
-        int to = textLine_;
-        switch (key.code) {
-            case KeyCode::up: to = textLine_ - 1; break;
-            case KeyCode::down: to = textLine_ + 1; break;
-            case KeyCode::home: to = 0; break;
-            case KeyCode::end: to = last; break;
-            default: break;
+        case KeyAction::reviewText: {
+            if (!textEnabled_) return;
+            const int last = static_cast<int>(textLines_.size()) - 1;
+            int to = textLine_;
+            switch (key.code) {
+                case KeyCode::up: to = textLine_ - 1; break;
+                case KeyCode::down: to = textLine_ + 1; break;
+                case KeyCode::home: to = 0; break;
+                case KeyCode::end: to = last; break;
+                default: break;
+            }
+            return readTextLine(std::clamp(to, 0, std::max(0, last)));
         }
-        readTextLine(std::clamp(to, 0, std::max(0, last)));
-        return;
+        default: return;
     }
-    if (game_) game_->onKey(Control::text, key);
 }
 
 void TtyFrontEnd::moveSelection(int index) {
@@ -610,35 +593,24 @@ void TtyFrontEnd::printHelp() {
         return;
     }
     h += std::string("现在在") + (focus_ == Control::text ? "显示编辑框" : "选择列表框") + "。\n";
-    h +=
-        "Tab 在显示编辑框和选择列表框之间切换。\n"
-        "列表框：上下箭头、Home、End、PgUp、PgDn 移动；显示编辑框：上下箭头、Home、End 逐行朗读。\n"
-        "菜单：Alt+F 文件，Alt+V 查看，Alt+S 设置，Alt+H 帮助（终端里是 Esc 紧接着字母）。\n"
-        "F1 玩家列表，F2 将士列表，F3 本次战绩，F4 游戏公告，F9 停止音乐，F10 增加音量，F11 减小音量，F12 Velmora网首页。\n"
-        "Ctrl+N 新游戏，Ctrl+C 继续游戏，Ctrl+Y 上报战绩；Ctrl+I 在终端里就是 Tab，推荐服务器请用 Alt+F 菜单。\n"
-        "PgUp 更早的公告，PgDn 更新的公告，Ctrl+Home 最早的公告，Ctrl+End 最新的公告（终端发不出时用 Alt+< 和 Alt+>）。\n"
-        "Esc 在免战、隐藏和常态之间切换；战斗中撤退或逃跑。\n";
-    if (game_) {
-        switch (game_->listView()) {
-            case client::generalsView:
-                h += "武将列表：空格 查看武将信息，回车 进行操作（战斗中：出战）。\n";
-                break;
-            case client::playersView: h += "玩家列表：空格 查看对方战绩，回车 挑战对方。\n"; break;
-            case client::skillChoiceView:
-                h += "选择技能：回车 使用技能，空格 技能说明，Ctrl+0…Ctrl+9 表情（终端里用 Alt+0…Alt+9）。\n";
-                break;
-            case client::roundPlaybackView:
-                h += "回合演示：Ctrl+0…Ctrl+9 表情（终端里用 Alt+0…Alt+9），Esc 逃跑。\n";
-                break;
-            case client::battleEndView: h += "交战结束：Esc 撤退。\n"; break;
-            case client::campMenuView: h += "营帐：回车 执行所选的命令。\n"; break;
-            case client::recommendedServersView:
-                h += "推荐服务器：回车 进入新游戏，空格 继续上次的游戏。\n";
-                break;
-            default: break;
-        }
+    // The keys of the session and of the terminal, a line of the key table's help at a time;
+    // the keys of the view before the help's own key.
+    std::map<int, std::string> lines;
+    int helpsOwnLine = 0;
+    for (const KeyRow& row : client::keyTable()) {
+        if (row.helpLine == 0 || (row.owner != KeyOwner::game && row.owner != KeyOwner::terminal)) continue;
+        std::string& line = lines[row.helpLine];
+        if (!line.empty()) line += "，";
+        line += client::keysOf(row) + (row.help.starts_with("（") ? "" : " ") + std::string(row.help);
+        if (row.action == KeyAction::showKeys) helpsOwnLine = row.helpLine;
     }
-    h += "? 本帮助。\n\n";
+    for (const auto& [number, line] : lines) {
+        if (number == helpsOwnLine && game_ && !client::viewKeysHelp(game_->listView()).empty())
+            h += std::string(client::viewKeysHelp(game_->listView())) + "\n";
+        h += line + "。\n";
+    }
+    h += "\n";
+
     out_.print(h);
 }
 

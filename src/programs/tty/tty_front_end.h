@@ -15,6 +15,7 @@
 
 #include "programs/tty/terminal_keys.h"
 #include "client/game_client.h"
+#include "client/key_table.h"
 #include "client/keys.h"
 #include "client/menu.h"
 #include "ports/dialogs.h"
@@ -136,7 +137,10 @@ private:
     void runCommand(client::Command command);
 
     // ---- controls
-    void controlKey(const client::Key& key);
+    // A key for the focused control; typed is what it types, when known.
+    void controlKey(const client::Key& key, std::string_view typed = {});
+    // A key of the terminal's own rows of the key table.
+    void terminalKey(const client::KeyRow& row, const client::Key& key);
     void moveSelection(int index);
     void readTextLine(int index);
     void switchFocus();

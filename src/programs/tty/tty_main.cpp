@@ -17,13 +17,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "programs/tty/script_line.h"
+#include "programs/tty/script_runner.h"
 #include "programs/tty/terminal_keys.h"
 #include "programs/tty/tty_front_end.h"
 #include "client/game_client.h"
@@ -41,8 +40,6 @@ namespace {
 
 using namespace sanguo;
 
-constexpr int kWaitFailed = 3;
-constexpr int kWaitLimitMs = 20000;
 // How long a lone ESC waits for the rest of a key's sequence.
 constexpr int kEscapePauseMs = 60;
 
@@ -200,155 +197,50 @@ private:
 
 // ------------------------------------------------------------------ script
 
-class ScriptRunner {
+// Standard input that is not a terminal: its bytes go to the script.
+class ScriptInput {
 public:
-    ScriptRunner(tty::TtyFrontEnd& frontEnd, tty::Output& out, std::function<void(int)> quit)
-        : frontEnd_(frontEnd), out_(out), quit_(std::move(quit)) {
+    ScriptInput(tty::TtyFrontEnd& frontEnd, tty::Output& out, std::function<void(int)> quit)
+        : script_(frontEnd, out, scriptHost(std::move(quit))) {
         ::fcntl(STDIN_FILENO, F_SETFL, ::fcntl(STDIN_FILENO, F_GETFL) | O_NONBLOCK);
         notifier_ = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, QCoreApplication::instance());
         QObject::connect(notifier_, &QSocketNotifier::activated, notifier_, [this] { read(); });
-        waitLimit_.setSingleShot(true);
-        QObject::connect(&waitLimit_, &QTimer::timeout, [this] {
-            std::fprintf(stderr, "sanguo-tty: line %d: waited %d s for \"%s\"; it was not printed\n", waitLine_,
-                         kWaitLimitMs / 1000, waitingFor_->c_str());
-            quit_(kWaitFailed);
-        });
-        out_.setListener([this] {
-            if (waitingFor_ && !checkScheduled_ && found()) {
-                // The next action runs after the event that printed, never inside it.
-                checkScheduled_ = true;
-                QTimer::singleShot(0, [this] {
-                    checkScheduled_ = false;
-                    run();
-                });
-            }
-        });
     }
 
 private:
+    static tty::ScriptHost scriptHost(std::function<void(int)> quit) {
+        tty::ScriptHost host;
+        host.later = [](int ms, std::function<void()> action) { QTimer::singleShot(ms, std::move(action)); };
+        host.complain = [](const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); };
+        host.quit = std::move(quit);
+        host.leaving = [] { return leaving; };
+        return host;
+    }
+
     void read() {
         char buffer[4096];
+        std::string bytes;
+        bool ended = false;
         for (;;) {
             const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
             if (n > 0) {
-                pending_.append(buffer, static_cast<std::size_t>(n));
+                bytes.append(buffer, static_cast<std::size_t>(n));
                 continue;
             }
             if (n == 0) {
-                ended_ = true;
+                ended = true;
                 notifier_->setEnabled(false);
             } else if (errno == EINTR) {
                 continue;
             }
             break;
         }
-        for (std::size_t nl; (nl = pending_.find('\n')) != std::string::npos;) {
-            lines_.push_back(pending_.substr(0, nl));
-            pending_.erase(0, nl + 1);
-        }
-        if (ended_ && !pending_.empty()) {
-            lines_.push_back(pending_);
-            pending_.clear();
-        }
-        run();
+        script_.feed(bytes);
+        if (ended) script_.endOfInput();
     }
 
-    // Whether the awaited text has been printed since the last wait found its own.
-    bool found() const { return out_.all().find(*waitingFor_, mark_) != std::string::npos; }
-    // The wait is over: the next wait looks after the text this one found.
-    void stopWaiting() {
-        mark_ = out_.all().find(*waitingFor_, mark_) + waitingFor_->size();
-        waitingFor_.reset();
-        waitLimit_.stop();
-    }
-
-    void run() {
-        if (sleeping_ || running_) return;
-        running_ = true;
-        if (waitingFor_) {
-            if (!found()) {
-                running_ = false;
-                return;
-            }
-            stopWaiting();
-        }
-        while (!lines_.empty() && !waitingFor_ && !sleeping_ && !leaving) {
-            const std::string line = lines_.front();
-            lines_.pop_front();
-            ++lineNumber_;
-            perform(line);
-        }
-        running_ = false;
-        if (lines_.empty() && ended_ && !waitingFor_ && !sleeping_ && !leaving) quit_(0);
-    }
-
-    void perform(const std::string& line) {
-        const tty::ScriptAction a = tty::parseScriptLine(line);
-        auto complain = [&](const std::string& why) {
-            std::fprintf(stderr, "sanguo-tty: line %d: %s\n", lineNumber_, why.c_str());
-        };
-        using A = tty::ScriptAction;
-        switch (a.kind) {
-            case A::none: break;
-            case A::invalid: complain(a.error); break;
-            case A::press: frontEnd_.pressKey(a.key); break;
-            case A::menu:
-                if (!frontEnd_.chooseMenu(a.text)) complain("no menu item contains \"" + a.text + "\"");
-                break;
-            case A::type:
-                if (!frontEnd_.typeAnswer(a.text)) complain("no input box is open for: " + line);
-                break;
-            case A::ok:
-            case A::cancel:
-            case A::yes:
-            case A::no: {
-                const client::Button b = a.kind == A::ok       ? client::Button::ok
-                                         : a.kind == A::cancel ? client::Button::cancel
-                                         : a.kind == A::yes    ? client::Button::yes
-                                                               : client::Button::no;
-                if (!frontEnd_.answer(b)) complain("no open box has the button of: " + line);
-                break;
-            }
-            case A::wait:
-                waitingFor_ = a.text;
-                waitLine_ = lineNumber_;
-                if (found()) {
-                    stopWaiting();
-                } else {
-                    waitLimit_.start(kWaitLimitMs);
-                }
-                break;
-            case A::sleep:
-                sleeping_ = true;
-                QTimer::singleShot(a.milliseconds, [this] {
-                    sleeping_ = false;
-                    run();
-                });
-                break;
-            case A::help: frontEnd_.printHelp(); break;
-            case A::quit:
-                lines_.clear();
-                ended_ = true;
-                quit_(0);
-                break;
-        }
-    }
-
-    tty::TtyFrontEnd& frontEnd_;
-    tty::Output& out_;
-    std::function<void(int)> quit_;
+    tty::ScriptRunner script_;
     QSocketNotifier* notifier_;
-    QTimer waitLimit_;
-    std::string pending_;
-    std::deque<std::string> lines_;
-    bool ended_ = false;
-    bool sleeping_ = false;
-    bool running_ = false;
-    bool checkScheduled_ = false;
-    std::optional<std::string> waitingFor_;
-    std::size_t mark_ = 0;
-    int lineNumber_ = 0;
-    int waitLine_ = 0;
 };
 
 }  // namespace
@@ -401,7 +293,7 @@ int main(int argc, char** argv) {
     frontEnd.setQuit([&quit] { quit(0); });
 
     std::optional<TerminalInput> keys;
-    std::optional<ScriptRunner> script;
+    std::optional<ScriptInput> script;
     if (terminal) {
         enterRawMode();
         out.print("三国Zorv 终端版：按 ? 查看按键，Alt+F 打开文件菜单。\n\n");

@@ -27,6 +27,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "client/key_table.h"
 #include "client/menu.h"
 #include "data/game_info.h"
 #include "data/skill_tables.h"
@@ -37,7 +38,9 @@ using client::Button;
 using client::Command;
 using client::Control;
 using client::Key;
+using client::KeyAction;
 using client::KeyCode;
+using client::KeyOwner;
 using client::QuestionKind;
 
 namespace {
@@ -177,15 +180,13 @@ bool GameTextBox::event(QEvent* e) {
 
 void GameTextBox::keyPressEvent(QKeyEvent* e) {
     const Key k = toKey(e);
-    const bool review = (k.code == KeyCode::left || k.code == KeyCode::right || k.code == KeyCode::up ||
-                         k.code == KeyCode::down || ((k.code == KeyCode::home || k.code == KeyCode::end) && !k.ctrl)) &&
-                        !k.alt;
-    if (review || e->matches(QKeySequence::SelectAll)) {
+    const client::KeyRow* own = client::findKey(KeyOwner::window, Control::text, k);
+    if (own && own->action == KeyAction::reviewText) {
         voice_->review();
         QTextEdit::keyPressEvent(e);
         return;
     }
-    if (k.code == KeyCode::tab) {
+    if (own && own->action == KeyAction::switchControl) {
         QTextEdit::keyPressEvent(e);
         return;
     }
@@ -231,10 +232,8 @@ void GameListBox::focusInEvent(QFocusEvent* e) {
 
 void GameListBox::keyPressEvent(QKeyEvent* e) {
     const Key k = toKey(e);
-    const bool walk = (k.code == KeyCode::up || k.code == KeyCode::down || k.code == KeyCode::home ||
-                       k.code == KeyCode::end || k.code == KeyCode::pageUp || k.code == KeyCode::pageDown) &&
-                      !k.ctrl && !k.alt;
-    if (walk || k.code == KeyCode::tab) {
+    const client::KeyRow* own = client::findKey(KeyOwner::window, Control::list, k);
+    if (own && (own->action == KeyAction::walkList || own->action == KeyAction::switchControl)) {
         QListWidget::keyPressEvent(e);
         return;
     }
@@ -275,27 +274,39 @@ MainWindow::MainWindow(WindowOptions options)
     game_ = &player_->game();
     buildMenu();
 
-    // The player's keys for a text missed: F5 repeats it, F6 and F7 walk the last 100.
-    auto shortcut = [this](int key, std::function<void()> run) {
-        auto* s = new QShortcut(QKeySequence(key), this);
+    // The window's own keys for a text missed: its rows of the key table that
+    // are not what its two controls keep for themselves.
+    for (const client::KeyRow& row : client::keyTable()) {
+        if (row.owner != KeyOwner::window || row.action == KeyAction::reviewText ||
+            row.action == KeyAction::walkList || row.action == KeyAction::switchControl)
+            continue;
+        auto* s = new QShortcut(QKeySequence(q(client::keyName(client::firstKey(row)))), this);
         s->setContext(Qt::WindowShortcut);
-        QObject::connect(s, &QShortcut::activated, this, [this, run = std::move(run)] {
+        QObject::connect(s, &QShortcut::activated, this, [this, action = row.action] {
             PlayerActing acting(*this);
-            run();
+            windowKey(action);
             settleFocus();
         });
-    };
-    shortcut(Qt::Key_F5, [this] { repeatLastText(); });
-    shortcut(Qt::Key_F6, [this] { walkHistory(-1); });
-    shortcut(Qt::Key_F7, [this] { walkHistory(+1); });
-    shortcut(Qt::Key_F8, [this] {
-        settings_.speakEveryText = !settings_.speakEveryText;
-        player_->settings().write("speech", "everything", settings_.speakEveryText ? "1" : "0");
-        const std::string said = settings_.speakEveryText ? "游戏自己朗读每段文字：开。" : "游戏自己朗读每段文字：关。";
-        setText(said, client::Caret::start);
-        focusText();
-        speechDispatcher_.say(said);
-    });
+    }
+}
+
+void MainWindow::windowKey(KeyAction action) {
+    switch (action) {
+        case KeyAction::repeatText: return repeatLastText();
+        case KeyAction::olderText: return walkHistory(-1);
+        case KeyAction::newerText: return walkHistory(+1);
+        case KeyAction::speakEveryText: {
+            settings_.speakEveryText = !settings_.speakEveryText;
+            player_->settings().write("speech", "everything", settings_.speakEveryText ? "1" : "0");
+            const std::string said =
+                settings_.speakEveryText ? "游戏自己朗读每段文字：开。" : "游戏自己朗读每段文字：关。";
+            setText(said, client::Caret::start);
+            focusText();
+            speechDispatcher_.say(said);
+            return;
+        }
+        default: return;
+    }
 }
 
 MainWindow::~MainWindow() {
@@ -343,7 +354,7 @@ void MainWindow::buildMenu() {
             continue;
         }
         QAction* a = parents.back()->addAction(caption);
-        if (!e.shortcut.text.empty()) a->setShortcut(QKeySequence(q(std::string(e.shortcut.text))));
+        if (const auto key = client::shortcutOf(*e.command)) a->setShortcut(QKeySequence(q(client::keyName(*key))));
         a->setShortcutContext(Qt::WindowShortcut);
         a->setCheckable(*e.command == Command::musicPause);
         const Command command = *e.command;
@@ -821,15 +832,11 @@ void MainWindow::showAddressBox() {
 }
 
 void MainWindow::hostKey(Control control, const Key& key) {
-    const bool plain = !key.ctrl && !key.alt && !key.shift;
-    if (control == Control::text) {
-        if (key.code == KeyCode::escape && plain) return hideToTray();
-        const bool news = ((key.code == KeyCode::pageUp || key.code == KeyCode::pageDown) && plain) ||
-                          ((key.code == KeyCode::home || key.code == KeyCode::end) && key.ctrl && !key.alt);
-        if (news) return showHostNews();
-        return;
-    }
-    if (key.code == KeyCode::enter && plain) {
+    const client::KeyRow* own = client::findKey(KeyOwner::host, control, key);
+    if (!own) return;
+    if (own->action == KeyAction::hideToTray) return hideToTray();
+    if (own->action == KeyAction::hostNews) return showHostNews();
+    if (own->action == KeyAction::sendNotice) {
         const int row = list_->currentRow();
         if (row < 1) return;
         const NoticeOutcome outcome = host_->server().broadcastNotice(list_->item(row)->data(Qt::UserRole).toInt());

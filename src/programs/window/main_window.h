@@ -27,6 +27,7 @@
 #include "programs/window/text_box_accessible.h"
 #include "audio/sound_tables.h"
 #include "client/game_client.h"
+#include "client/key_table.h"
 #include "client/keys.h"
 #include "platform/client_clock.h"
 #include "platform/clock_random.h"
@@ -73,7 +74,7 @@ private:
     TextBoxVoice* voice_;
 };
 
-// 选择列表框: the arrows walk it; Enter, Space, Esc and Ctrl+digits are the game's.
+// 选择列表框: the arrows walk it (the key table's window rows); the other keys are the game's.
 class GameListBox final : public QListWidget {
 public:
     explicit GameListBox(MainWindow& window);
@@ -224,6 +225,8 @@ private:
     void startHosting(int limit, std::string address);
     void showAddressBox();
     void hostKey(client::Control control, const client::Key& key);
+    // F5 … F8: the window's keys for a text missed.
+    void windowKey(client::KeyAction action);
     void showHostNews();
     void hideToTray();
     void restoreFromTray();
