@@ -6,14 +6,10 @@
 
 namespace sanguo::bot {
 
-using client::Answer;
-using client::Button;
 using client::Command;
 using client::Control;
 using client::Key;
 using client::KeyCode;
-using client::Question;
-using client::QuestionKind;
 
 namespace {
 
@@ -50,7 +46,7 @@ constexpr SoundEvent kSoundEvents[] = {
 
 }  // namespace
 
-BotPlayer::BotPlayer(BotSetup setup, client::Link& link, client::Clock& clock, LogLine log,
+BotPlayer::BotPlayer(BotSetup setup, Link& link, Clock& clock, LogLine log,
                      std::function<std::string()> newPassword, std::function<void(const std::string&)> passwordSaved)
     : setup_(std::move(setup)),
       link_(link),

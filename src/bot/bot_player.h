@@ -26,17 +26,17 @@
 namespace sanguo::bot {
 
 // 显示编辑框 and 选择列表框 as the bot reads them.
-class BotDisplay final : public client::Display {
+class BotDisplay final : public Display {
 public:
     std::string text;
     std::string header;
-    std::vector<client::ListItem> items;
+    std::vector<ListItem> items;
     int selected = -1;
     int listsShown = 0;  // counts every list filled, so a new one is told from the old
 
-    void setText(const std::string& t, client::Caret) override { text = t; }
+    void setText(const std::string& t, Caret) override { text = t; }
     void appendLine(const std::string& line) override { text += "\r\n" + line; }
-    void setList(const std::string& h, const std::vector<client::ListItem>& i) override {
+    void setList(const std::string& h, const std::vector<ListItem>& i) override {
         header = h;
         items = i;
         selected = -1;
@@ -56,10 +56,10 @@ public:
 };
 
 // Questions wait here until the bot answers them, after the session's handler returned.
-class BotDialogs final : public client::Dialogs {
+class BotDialogs final : public Dialogs {
 public:
-    std::deque<client::Question> open;
-    void ask(const client::Question& q) override { open.push_back(q); }
+    std::deque<Question> open;
+    void ask(const Question& q) override { open.push_back(q); }
 };
 
 // A bot plays no sound: the names are kept, as the events they tell.
@@ -91,7 +91,7 @@ private:
 };
 
 // A bot's machine: its own identity, so that many bots share one computer.
-class BotSystem final : public client::System {
+class BotSystem final : public System {
 public:
     explicit BotSystem(std::string identity) : identity_(std::move(identity)) {}
     std::string hostName() override { return "sanguo-bot"; }
@@ -108,7 +108,7 @@ private:
 };
 
 // config.ini kept in memory: a bot remembers no server address between runs.
-class BotSettings final : public client::Settings {
+class BotSettings final : public Settings {
 public:
     std::string read(const std::string& s, const std::string& k) override {
         auto it = values_.find(s + "/" + k);
@@ -145,7 +145,7 @@ class BotPlayer {
 public:
     using LogLine = std::function<void(const std::string& line)>;
     // newPassword gives the password a new bot sets; passwordSaved is told once the server confirmed it.
-    BotPlayer(BotSetup setup, client::Link& link, client::Clock& clock, LogLine log,
+    BotPlayer(BotSetup setup, Link& link, Clock& clock, LogLine log,
               std::function<std::string()> newPassword, std::function<void(const std::string&)> passwordSaved);
 
     // The first step: a new game, or the continued game of a bot that holds a password.
@@ -185,7 +185,7 @@ private:
     int tick() const { return session_->tickCount(); }
 
     BotSetup setup_;
-    client::Link& link_;
+    Link& link_;
     LogLine log_;
     std::function<std::string()> newPassword_;
     std::function<void(const std::string&)> passwordSaved_;
@@ -197,7 +197,7 @@ private:
     BotSettings settings_;
     SeededRandom gameRandom_;
     SeededRandom choices_;
-    client::Clock& clock_;
+    Clock& clock_;
     std::unique_ptr<client::GameClient> session_;
 
     BotTally tally_;

@@ -13,7 +13,6 @@
 
 #include "audio/background_music.h"
 #include "client/client_battle.h"
-#include "client/client_constants.h"
 #include "client/client_ports.h"
 #include "client/keys.h"
 #include "client/menu.h"

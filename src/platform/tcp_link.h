@@ -47,7 +47,7 @@ private:
     Handler& handler_;
 };
 
-class TcpLink final : public QObject, public client::Link {
+class TcpLink final : public QObject, public Link {
     Q_OBJECT
 public:
     explicit TcpLink(QObject* parent = nullptr);

@@ -8,7 +8,7 @@
 
 #include <string>
 
-namespace sanguo::client {
+namespace sanguo {
 
 enum class QuestionKind {
     messageOk,           // message box, OK
@@ -47,4 +47,4 @@ public:
     virtual void ask(const Question& question) = 0;
 };
 
-}  // namespace sanguo::client
+}  // namespace sanguo

@@ -6,9 +6,6 @@
 
 namespace sanguo::host {
 
-using client::Button;
-using client::Question;
-using client::QuestionKind;
 
 Question playerLimitQuestion(int id, std::optional<int> currentLimit) {
     Question q;
@@ -61,8 +58,8 @@ std::string hostingStartedText(const std::string& address) {
 
 std::string noticeListHeader() { return "如须发送公告给所有在线玩家，请选择以下内容，按回车发送。"; }
 
-std::vector<client::ListItem> noticeListItems() {
-    std::vector<client::ListItem> items;
+std::vector<ListItem> noticeListItems() {
+    std::vector<ListItem> items;
     int k = 0;
     for (std::string_view text : noticeTexts()) items.push_back({std::string(text), ++k});
     return items;

@@ -8,8 +8,6 @@
 namespace sanguo::host {
 namespace {
 
-using client::Button;
-using client::QuestionKind;
 
 TEST(HostWindow, PlayerLimitBoxTakesTwoToHundredAndComesBackOtherwise) {
     const struct {
@@ -19,11 +17,11 @@ TEST(HostWindow, PlayerLimitBoxTakesTwoToHundredAndComesBackOtherwise) {
                  {"", {}}, {"-5", {}}, {"1e2", {}}, {"99999", {}}};
     for (const auto& c : cases) EXPECT_EQ(readPlayerLimit(c.typed), c.limit) << c.typed;
 
-    const client::Question first = playerLimitQuestion(1, std::nullopt);
+    const Question first = playerLimitQuestion(1, std::nullopt);
     EXPECT_EQ(first.kind, QuestionKind::inputInteger);
     EXPECT_EQ(first.text, "请输入最多允许的玩家连线数（2-100）：");
     EXPECT_EQ(first.initial, "10");
-    const client::Question change = playerLimitQuestion(2, 37);
+    const Question change = playerLimitQuestion(2, 37);
     EXPECT_EQ(change.text, "请修改已有服务器的最多允许的玩家连线数（2-100）：");
     EXPECT_EQ(change.initial, "37");
     EXPECT_EQ(change.title, "设置玩家上限");

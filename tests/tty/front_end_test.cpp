@@ -13,9 +13,6 @@
 namespace sanguo::tty {
 namespace {
 
-using client::Button;
-using client::Question;
-using client::QuestionKind;
 
 struct Screen {
     std::string printed;
@@ -38,7 +35,7 @@ struct Screen {
 
 TEST(TtyFrontEnd, TextsListsAndSelectionMovesArePrintedAsPlainLines) {
     Screen s;
-    s.frontEnd.setText("连接服务器成功！\r\n按TAB键可回到武将列表。\r\n", client::Caret::start);
+    s.frontEnd.setText("连接服务器成功！\r\n按TAB键可回到武将列表。\r\n", Caret::start);
     EXPECT_EQ(s.take(), "连接服务器成功！\n按TAB键可回到武将列表。\n\n");
     s.frontEnd.appendLine("你对着关羽冷笑不止。");
     EXPECT_EQ(s.take(), "你对着关羽冷笑不止。\n\n");

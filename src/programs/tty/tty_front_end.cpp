@@ -7,12 +7,10 @@ namespace sanguo::tty {
 
 namespace {
 
-using client::Button;
 using client::Command;
 using client::Control;
 using client::Key;
 using client::KeyCode;
-using client::QuestionKind;
 
 // Lines of 显示编辑框 ("\r\n" between them).
 std::vector<std::string> splitLines(std::string_view text) {
@@ -140,9 +138,9 @@ void Output::line(std::string_view text) { print(std::string(text) + "\n"); }
 
 TtyFrontEnd::TtyFrontEnd(Output& out) : out_(out), now_(steadyMs) {}
 
-void TtyFrontEnd::setText(const std::string& text, client::Caret caret) {
+void TtyFrontEnd::setText(const std::string& text, Caret caret) {
     textLines_ = splitLines(text);
-    textLine_ = caret == client::Caret::end ? static_cast<int>(textLines_.size()) - 1 : 0;
+    textLine_ = caret == Caret::end ? static_cast<int>(textLines_.size()) - 1 : 0;
     const std::string whole = withoutTrailingBreaks(text);
     if (!whole.empty()) out_.print(whole + "\n\n");
 }
@@ -153,12 +151,12 @@ void TtyFrontEnd::appendLine(const std::string& line) {
     out_.print(line + "\n\n");
 }
 
-void TtyFrontEnd::setList(const std::string& header, const std::vector<client::ListItem>& items) {
+void TtyFrontEnd::setList(const std::string& header, const std::vector<ListItem>& items) {
     header_ = header;
     items_ = items;
     selected_ = -1;
     std::string text = header + "\n";
-    for (const client::ListItem& item : items) text += item.text + "\n";
+    for (const ListItem& item : items) text += item.text + "\n";
     out_.print(text + "\n");
 }
 
@@ -182,19 +180,19 @@ std::string TtyFrontEnd::shown(std::string_view typed) const {
 
 std::string TtyFrontEnd::promptLine() const { return "> " + shown(typed_); }
 
-bool TtyFrontEnd::isInput(const client::Question& q) const {
+bool TtyFrontEnd::isInput(const Question& q) const {
     return q.kind == QuestionKind::inputText || q.kind == QuestionKind::inputMasked ||
            q.kind == QuestionKind::inputInteger;
 }
 
-void TtyFrontEnd::ask(const client::Question& question) {
+void TtyFrontEnd::ask(const Question& question) {
     if (acting_ == 0) unbidden_.insert(question.id);
     questions_.push_back(question);
     if (questions_.size() == 1) showQuestion();
 }
 
 void TtyFrontEnd::showQuestion() {
-    const client::Question& q = questions_.front();
+    const Question& q = questions_.front();
     keysFrom_ = unbidden_.erase(q.id) > 0 ? now_() + kUnbiddenBoxPauseMs : 0;
     const std::string caption = q.title.empty() ? std::string(kDefaultCaption) : q.title;
     std::string text = "【" + caption + "】" + withoutTrailingBreaks(q.text) + "\n";
@@ -213,7 +211,7 @@ void TtyFrontEnd::showQuestion() {
 }
 
 void TtyFrontEnd::finishQuestion(Button button, std::string text) {
-    const client::Question q = questions_.front();
+    const Question q = questions_.front();
     questions_.pop_front();
     if (isInput(q)) {
         out_.endPrompt();
@@ -223,7 +221,7 @@ void TtyFrontEnd::finishQuestion(Button button, std::string text) {
         out_.print("[" + std::string(names[static_cast<int>(button)]) + "]\n\n");
     }
     const std::size_t before = questions_.size();
-    if (game_) game_->onAnswer(client::Answer{q.id, button, isInput(q) ? std::move(text) : std::string()});
+    if (game_) game_->onAnswer(Answer{q.id, button, isInput(q) ? std::move(text) : std::string()});
     // A question asked while this one was open has waited its turn.
     if (before > 0 && !questions_.empty()) showQuestion();
 }
@@ -231,7 +229,7 @@ void TtyFrontEnd::finishQuestion(Button button, std::string text) {
 bool TtyFrontEnd::answer(Button button) {
     if (questions_.empty()) return false;
     Acting acting(acting_);
-    const client::Question& q = questions_.front();
+    const Question& q = questions_.front();
     if (isInput(q)) {
         if (button != Button::ok && button != Button::cancel) return false;
         finishQuestion(button, typed_);
@@ -257,7 +255,7 @@ bool TtyFrontEnd::typeAnswer(const std::string& text) {
 }
 
 bool TtyFrontEnd::questionKey(const TermKey& t) {
-    const client::Question& q = questions_.front();
+    const Question& q = questions_.front();
     const Key& k = t.key;
     if (isInput(q)) {
         if (isKey(k, KeyCode::enter)) return answer(Button::ok);

@@ -60,7 +60,7 @@ private:
 // after it appears, so a key meant for the list does not answer it.
 inline constexpr int kUnbiddenBoxPauseMs = 500;
 
-class TtyFrontEnd final : public client::Display, public client::Dialogs {
+class TtyFrontEnd final : public Display, public Dialogs {
 public:
     explicit TtyFrontEnd(Output& out);
     void attach(client::GameClient& game) { game_ = &game; }
@@ -73,9 +73,9 @@ public:
     void setClock(std::function<std::int64_t()> nowMs) { now_ = std::move(nowMs); }
 
     // ---- Display
-    void setText(const std::string& text, client::Caret caret) override;
+    void setText(const std::string& text, Caret caret) override;
     void appendLine(const std::string& line) override;
-    void setList(const std::string& header, const std::vector<client::ListItem>& items) override;
+    void setList(const std::string& header, const std::vector<ListItem>& items) override;
     void clearList() override;
     void selectItem(int index) override;
     int selectedIndex() const override { return selected_; }
@@ -85,7 +85,7 @@ public:
     void focusList() override { focus_ = client::Control::list; }
 
     // ---- Dialogs
-    void ask(const client::Question& question) override;
+    void ask(const Question& question) override;
 
     // ---- input
     // A key from the terminal (raw mode): the open box, the open menu, the
@@ -100,7 +100,7 @@ public:
     // "type TEXT": false when no input box is open.
     bool typeAnswer(const std::string& text);
     // "ok", "cancel", "yes", "no": false when no box is open or it has no such button.
-    bool answer(client::Button button);
+    bool answer(Button button);
     bool questionOpen() const { return !questions_.empty(); }
     // "?": the keys of what is shown now.
     void printHelp();
@@ -118,9 +118,9 @@ private:
 
     // ---- boxes
     void showQuestion();
-    void finishQuestion(client::Button button, std::string text);
+    void finishQuestion(Button button, std::string text);
     bool questionKey(const TermKey& key);
-    bool isInput(const client::Question& q) const;
+    bool isInput(const Question& q) const;
     // Typed text as the open box shows it (stars in a password box), and its line.
     std::string shown(std::string_view typed) const;
     std::string promptLine() const;
@@ -150,13 +150,13 @@ private:
     std::vector<std::string> textLines_;
     int textLine_ = 0;
     std::string header_;
-    std::vector<client::ListItem> items_;
+    std::vector<ListItem> items_;
     int selected_ = -1;
     bool textEnabled_ = true;
     bool listEnabled_ = true;
     client::Control focus_ = client::Control::text;
 
-    std::deque<client::Question> questions_;
+    std::deque<Question> questions_;
     int acting_ = 0;              // above 0 while a key or a script line of the player is handled
     std::set<int> unbidden_;      // the questions asked while none was: they opened by themselves
     std::int64_t keysFrom_ = 0;   // the open box takes keys of the terminal from this time on

@@ -34,12 +34,10 @@
 
 namespace sanguo {
 
-using client::Button;
 using client::Command;
 using client::Control;
 using client::Key;
 using client::KeyCode;
-using client::QuestionKind;
 
 namespace {
 
@@ -344,7 +342,7 @@ MainWindow::MainWindow(WindowOptions options)
         settings_.speakEveryText = !settings_.speakEveryText;
         iniSettings_.write("speech", "everything", settings_.speakEveryText ? "1" : "0");
         const std::string said = settings_.speakEveryText ? "游戏自己朗读每段文字：开。" : "游戏自己朗读每段文字：关。";
-        setText(said, client::Caret::start);
+        setText(said, Caret::start);
         focusText();
         speechDispatcher_.say(said);
     });
@@ -461,11 +459,11 @@ void MainWindow::start() {
         loadTablesAndSounds();
         return;
     }
-    client::Question welcome;
+    Question welcome;
     welcome.kind = QuestionKind::messageOk;
     welcome.title = "欢迎";
     welcome.text = "欢迎进入" + std::string(kGameTitle) + "！回车后加载游戏，等候几秒后进入游戏！";
-    askOwn(welcome, [this](const client::Answer&) { loadTablesAndSounds(); });
+    askOwn(welcome, [this](const Answer&) { loadTablesAndSounds(); });
 }
 
 void MainWindow::loadTablesAndSounds() {
@@ -481,11 +479,11 @@ void MainWindow::loadTablesAndSounds() {
 
 // What a screen reader hears of 显示编辑框 is the box's own business (see
 // text_box_accessible.h); a text the focus never reaches is left to the game's voice.
-void MainWindow::writeText(const std::string& text, client::Caret caret) {
+void MainWindow::writeText(const std::string& text, Caret caret) {
     text_->setPlainText(lines(text));
     const bool underFocus = focusGoesTo() == text_;
     QTextCursor c = text_->textCursor();
-    c.movePosition(caret == client::Caret::end ? QTextCursor::End : QTextCursor::Start);
+    c.movePosition(caret == Caret::end ? QTextCursor::End : QTextCursor::Start);
     text_->setTextCursor(c);
     text_->voice().wrote();
     unheard_.clear();
@@ -506,7 +504,7 @@ void MainWindow::leaveUnheard(const std::string& text) {
     }
 }
 
-void MainWindow::setText(const std::string& text, client::Caret caret) {
+void MainWindow::setText(const std::string& text, Caret caret) {
     writeText(text, caret);
     if (textLog_) textLog_->write('=', text);
     lastText_ = text;
@@ -528,10 +526,10 @@ void MainWindow::appendLine(const std::string& line) {
     if (settings_.speakEveryText) speak(line);
 }
 
-void MainWindow::setList(const std::string& header, const std::vector<client::ListItem>& items) {
+void MainWindow::setList(const std::string& header, const std::vector<ListItem>& items) {
     list_->clear();
     list_->addItem(q(header));
-    for (const client::ListItem& item : items) {
+    for (const ListItem& item : items) {
         auto* row = new QListWidgetItem(q(item.text), list_);
         row->setData(Qt::UserRole, item.value);
     }
@@ -599,7 +597,7 @@ void MainWindow::repeatLastText() {
     }
     const std::string text = lastText_;
     historyAt_ = -1;
-    writeText(text, client::Caret::start);
+    writeText(text, Caret::start);
     focusText();
     // A screen reader hears it from the box; without one the game says it.
     if (!screenReaderRunning() || settings_.speakEveryText) speak(text);
@@ -620,7 +618,7 @@ void MainWindow::walkHistory(int step) {
     historyAt_ = at;
     const std::string text = "第" + std::to_string(at + 1) + "条，共" + std::to_string(last + 1) + "条：\r\n" +
                              history_[static_cast<std::size_t>(at)];
-    writeText(text, client::Caret::start);
+    writeText(text, Caret::start);
     focusText();
     if (settings_.speakEveryText) speak(text);
 }
@@ -656,12 +654,12 @@ void MainWindow::runCommand(Command command) {
 
 // ------------------------------------------------------------------ Dialogs
 
-void MainWindow::ask(const client::Question& question) {
+void MainWindow::ask(const Question& question) {
     questions_.push_back(question);
     if (!dialog_) showNextQuestion();
 }
 
-int MainWindow::askOwn(client::Question question, std::function<void(const client::Answer&)> onAnswer, bool next) {
+int MainWindow::askOwn(Question question, std::function<void(const Answer&)> onAnswer, bool next) {
     question.id = nextOwnQuestion_++;
     ownQuestions_[question.id] = std::move(onAnswer);
     if (next) {
@@ -676,7 +674,7 @@ int MainWindow::askOwn(client::Question question, std::function<void(const clien
 
 void MainWindow::showNextQuestion() {
     if (questions_.empty() || dialog_) return;
-    const client::Question question = questions_.front();
+    const Question question = questions_.front();
     const QString title = q(question.title.empty() ? std::string(kDefaultCaption) : question.title);
     const QString text = lines(question.text);
     const bool input = question.kind == QuestionKind::inputText || question.kind == QuestionKind::inputMasked ||
@@ -697,7 +695,7 @@ void MainWindow::showNextQuestion() {
             if (question.kind == QuestionKind::inputMasked) box->setTextEchoMode(QLineEdit::Password);
         }
         QObject::connect(box, &QDialog::finished, this, [this, box, question](int result) {
-            client::Answer a;
+            Answer a;
             a.id = question.id;
             a.button = result == QDialog::Accepted ? Button::ok : Button::cancel;
             if (result == QDialog::Accepted) {
@@ -732,7 +730,7 @@ void MainWindow::showNextQuestion() {
         }
         if (QAbstractButton* ok = box->button(QMessageBox::Ok)) ok->setText(QStringLiteral("确定"));
         QObject::connect(box, &QDialog::finished, this, [this, box, question](int) {
-            client::Answer a;
+            Answer a;
             a.id = question.id;
             switch (box->standardButton(box->clickedButton())) {
                 case QMessageBox::Ok: a.button = Button::ok; break;
@@ -776,7 +774,7 @@ void MainWindow::changeEvent(QEvent* e) {
     QMainWindow::changeEvent(e);
 }
 
-void MainWindow::answered(const client::Answer& answer) {
+void MainWindow::answered(const Answer& answer) {
     PlayerActing acting(*this);
     if (!questions_.empty() && questions_.front().id == answer.id) questions_.pop_front();
     dialog_ = nullptr;
@@ -807,7 +805,7 @@ void MainWindow::hostCommand() {
 }
 
 void MainWindow::askPlayerLimit(std::optional<int> current) {
-    askOwn(host::playerLimitQuestion(0, current), [this, current](const client::Answer& a) {
+    askOwn(host::playerLimitQuestion(0, current), [this, current](const Answer& a) {
         const std::optional<int> limit = a.button == Button::ok ? host::readPlayerLimit(a.text) : std::nullopt;
         if (!limit) {
             askPlayerLimit(current);  // the box comes back until its rule is met
@@ -864,7 +862,7 @@ void MainWindow::startHosting(int limit, std::string address) {
     showAddressBox();
     std::string text = host::hostingStartedText(address);
     if (!listening) text += "\r\n注意：端口" + std::to_string(settings_.hostPort) + "已被占用，玩家现在连不上本服务器。";
-    setText(text, client::Caret::start);
+    setText(text, Caret::start);
     setList(host::noticeListHeader(), host::noticeListItems());
     enableList(true);
     selectItem(0);
@@ -884,7 +882,7 @@ void MainWindow::startHosting(int limit, std::string address) {
 void MainWindow::showAddressBox() {
     const std::string address = server_->state().serverInfo.address;
     system_->setClipboard(address);
-    askOwn(host::addressQuestion(0, address), [this](const client::Answer& a) {
+    askOwn(host::addressQuestion(0, address), [this](const Answer& a) {
         if (a.button == Button::cancel) system_->openAddress(settings_.ipLookupPage);
     });
 }
@@ -905,7 +903,7 @@ void MainWindow::hostKey(Control control, const Key& key) {
         if (outcome.kind == NoticeOutcome::Busy) {
             sound_->playSound("busy");
         } else if (outcome.kind == NoticeOutcome::Refused) {
-            setText(outcome.text, client::Caret::start);
+            setText(outcome.text, Caret::start);
             focusText();
             sound_->playSound("ban");
         }
@@ -913,7 +911,7 @@ void MainWindow::hostKey(Control control, const Key& key) {
 }
 
 void MainWindow::showHostNews() {
-    setText(host::hostNewsText(server_->state()), client::Caret::end);
+    setText(host::hostNewsText(server_->state()), Caret::end);
     focusText();
     sound_->playSound("check");
 }
@@ -961,7 +959,7 @@ void MainWindow::closeStep(const host::CloseStep& step) {
             // The player asked to leave: his question comes next, whatever else waits.
             askOwn(
                 step.question,
-                [this, first = step.question.kind == QuestionKind::messageOkCancel](const client::Answer& a) {
+                [this, first = step.question.kind == QuestionKind::messageOkCancel](const Answer& a) {
                     closeStep(first ? host::exitAnswered(a.button, hosting(), 0) : host::destroyAnswered(a.button));
                 },
                 true);

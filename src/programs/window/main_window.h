@@ -131,7 +131,7 @@ struct WindowOptions {
     bool welcome = true;                    // false: no welcome box (tests of the window)
 };
 
-class MainWindow final : public QMainWindow, public client::Display, public client::Dialogs {
+class MainWindow final : public QMainWindow, public Display, public Dialogs {
 public:
     explicit MainWindow(WindowOptions options);
     ~MainWindow() override;
@@ -143,9 +143,9 @@ public:
     void setReadyHandler(std::function<void()> ready) { ready_ = std::move(ready); }
 
     // ---- Display
-    void setText(const std::string& text, client::Caret caret) override;
+    void setText(const std::string& text, Caret caret) override;
     void appendLine(const std::string& line) override;
-    void setList(const std::string& header, const std::vector<client::ListItem>& items) override;
+    void setList(const std::string& header, const std::vector<ListItem>& items) override;
     void clearList() override;
     void selectItem(int index) override;
     int selectedIndex() const override;
@@ -155,7 +155,7 @@ public:
     void focusList() override;
 
     // ---- Dialogs
-    void ask(const client::Question& question) override;
+    void ask(const Question& question) override;
 
     // ---- keys of the two controls (GameTextBox, GameListBox)
     void controlKey(client::Control control, const client::Key& key);
@@ -200,7 +200,7 @@ private:
     void afterEvent();
     void loadTablesAndSounds();
     void speak(const std::string& text);
-    void writeText(const std::string& text, client::Caret caret);
+    void writeText(const std::string& text, Caret caret);
     void leaveUnheard(const std::string& text);
     QWidget* focusGoesTo() const;
     void settleFocusSoon();
@@ -217,8 +217,8 @@ private:
     };
 
     void showNextQuestion();
-    void answered(const client::Answer& answer);
-    int askOwn(client::Question question, std::function<void(const client::Answer&)> onAnswer, bool next = false);
+    void answered(const Answer& answer);
+    int askOwn(Question question, std::function<void(const Answer&)> onAnswer, bool next = false);
 
     // the host
     void hostCommand();
@@ -268,9 +268,9 @@ private:
     std::vector<GameObject> specialSkillTable_;
 
     // questions: shown one after another, answered later
-    std::deque<client::Question> questions_;
+    std::deque<Question> questions_;
     QPointer<QDialog> dialog_;
-    std::map<int, std::function<void(const client::Answer&)>> ownQuestions_;
+    std::map<int, std::function<void(const Answer&)>> ownQuestions_;
     int nextOwnQuestion_ = 1 << 24;
     bool closingAsked_ = false;
     int playerActing_ = 0;
@@ -287,7 +287,7 @@ private:
     QPointer<QWidget> focusTo_;  // where the game sent the focus during this event
     bool focusQueued_ = false;
     ScreenReaderStatus* screenReader_ = nullptr;
-    std::vector<client::ListItem> listItems_;
+    std::vector<ListItem> listItems_;
 
     // the host's battlefield
     StderrLog log_;
