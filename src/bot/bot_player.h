@@ -2,16 +2,17 @@
 // One practice opponent: a GameClient played by rules instead of keys. The bot
 // drives the session only through its public events (keys, menu commands,
 // answers, ticks) and learns what it needs from the ports it implements itself
-// (a display that remembers its text and list, dialogs that the strategy
-// answers) and from what the session shows a player: its army, gold, score,
-// the general in the field and the skills on offer.
+// (a display that remembers its list, the questions answered by their topic),
+// from the session's events and from what the session shows a player: its
+// army, gold, score, password, the general in the field and the skills on
+// offer. It reads no text of the game.
 //
 // Each event from outside (a message, a tick, the connection's events) goes to
 // the session first; then the bot answers the questions the session asked and
 // takes its next step. No answer is given inside the session's own handler.
+// A bot whose server went away calls it again after a pause that grows.
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -21,6 +22,7 @@
 
 #include "client/client_ports.h"
 #include "client/game_client.h"
+#include "client/question_queue.h"
 #include "ports/seeded_random.h"
 
 namespace sanguo::bot {
@@ -55,18 +57,10 @@ public:
     void focusList() override {}
 };
 
-// Questions wait here until the bot answers them, after the session's handler returned.
-class BotDialogs final : public Dialogs {
-public:
-    std::deque<Question> open;
-    void ask(const Question& q) override { open.push_back(q); }
-};
-
-// A bot plays no sound: the names are kept, as the events they tell.
+// A bot plays no sound and no music.
 class SilentSound final : public Sound, public MusicPlayer {
 public:
-    std::vector<std::string> played;
-    void playSound(const std::string& name) override { played.push_back(name); }
+    void playSound(const std::string&) override {}
     SoundBuffer createBuffer() override { return ++buffers_; }
     void loadBuffer(SoundBuffer, const std::string&, int) override {}
     void play(SoundBuffer, int) override {}
@@ -141,7 +135,12 @@ struct BotTally {
     int logins = 0;             // logins completed (the first general received or the army restored)
 };
 
-class BotPlayer {
+// The pauses before a bot calls a server that went away again, in seconds:
+// the first, and the longest it grows to (doubling each time).
+inline constexpr int kFirstReconnectPause = 2;
+inline constexpr int kLongestReconnectPause = 30;
+
+class BotPlayer final : private client::QuestionView {
 public:
     using LogLine = std::function<void(const std::string& line)>;
     // newPassword gives the password a new bot sets; passwordSaved is told once the server confirmed it.
@@ -169,8 +168,15 @@ public:
     const BotTally& tally() const { return tally_; }
 
 private:
+    // A question waits for the bot's turn: it is answered after the session's handler returned.
+    void showQuestion(const Question&) override {}
     std::unique_ptr<client::GameClient> newSession();
+    // A new program run: a new session, nothing of the old one's turn left.
+    void freshSession();
     void startAgain();
+    // The server went away (or is not back yet): the next call after a longer pause.
+    void waitToReconnect();
+    void reconnect();
     void act();
     bool answerQuestion();
     bool battleStep();
@@ -191,7 +197,8 @@ private:
     std::function<void(const std::string&)> passwordSaved_;
 
     BotDisplay display_;
-    BotDialogs dialogs_;
+    client::QuestionQueue questions_{*this};
+    std::vector<client::GameEvent> events_;  // told by the session, not yet looked at
     SilentSound sound_;
     BotSystem system_;
     BotSettings settings_;
@@ -206,6 +213,10 @@ private:
     bool gaveUp_ = false;        // its name is taken, or it cannot log in
     bool continuing_ = false;    // logging in to a continued game
     bool wasLoggedIn_ = false;
+    bool connected_ = false;     // the session's connection was made
+    bool reconnecting_ = false;  // its server went away; back once logged in again
+    int reconnectPause_ = 0;     // seconds of the last pause before calling again
+    int reconnectIn_ = -1;       // ticks left until it calls again; -1: not waiting
     int lastMode_ = 0;
     std::string pendingPassword_;  // asked of the server, not yet confirmed
     bool passwordAsked_ = false;

@@ -16,7 +16,7 @@ namespace sanguo::client {
 
 // "1705": the battle begins.
 void GameClient::handleBattleStarts(const ParsedMessage& m) {
-    forget(Purpose::challenge);  // an open challenge question is void now
+    forget(Topic::challenge);  // an open challenge question is void now
     battle_.startBattle(static_cast<int>(m.number(Field::opponent)), m.text(Field::nickname));
 }
 
@@ -335,6 +335,7 @@ void ClientBattle::onEngagementResult(int result) {
     if (result != 0 && result != enemyGeneral.number() && result != -enemyGeneral.number()) return;
     const GameObject fallen = enemyGeneral;
     const EngagementEnd end = winEngagement(state, me, client_.myGenerals_, result, client_.generalRoster_);
+    client_.tell({GameEvent::engagementWon, outcomeOf(result)});
     clearRound();
     client_.listView_ = battleEndView;
     if (end.dieCue) {
@@ -382,6 +383,7 @@ void ClientBattle::onEngagementConfirmed(int result) {
     reportedLoss_.reset();
     const int opponent = me.opponentNumber;
     const EngagementEnd end = loseEngagement(state, me, client_.myGenerals_, result, client_.ports_.random);
+    client_.tell({GameEvent::engagementLost, outcomeOf(result)});
     clearRound();
     client_.listView_ = battleEndView;
     playAll(end.sounds);
@@ -444,6 +446,7 @@ void ClientBattle::leave(bool opponentGone) {
     PlayerRecord& me = client_.localPlayer_;
     if (reportedLoss_) settleReportedLoss();
     const BattleLeft left = leaveBattle(state, me, client_.myGenerals_, opponentGone, client_.ports_.random);
+    if (!opponentGone) client_.tell({GameEvent::battleWon});
     clearRound();
     endView();
     if (left.append)
@@ -462,7 +465,7 @@ void ClientBattle::retreat() {
     if (client_.linkClosed_ || client_.gameLost_) return client_.play("ban");
     const std::string question = retreatQuestion(state.engagementsFought);
     if (question.empty()) return retreatAnswered(true);
-    client_.ask(GameClient::Purpose::retreat, QuestionKind::messageOkCancel, question, kRetreatQuestionTitle);
+    client_.ask(Topic::retreat, QuestionKind::messageOkCancel, question, kRetreatQuestionTitle);
 }
 
 void ClientBattle::retreatAnswered(bool ok) {
@@ -484,6 +487,7 @@ void ClientBattle::retreatAnswered(bool ok) {
     endView();
     client_.show(r.text);
     client_.play(r.sound);
+    client_.tell({GameEvent::battleLost});
     client_.ports_.clock.setPeriod(kBattlePeriodMs);
     client_.music_.startMusic("sanguo");
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "audio/background_music.h"
+#include "battle/outcome.h"
 #include "client/client_battle.h"
 #include "client/client_ports.h"
 #include "client/keys.h"
@@ -36,6 +37,28 @@ enum ListView : int {
     campMenuView = 8,
     noticeSendView = 9,
     recommendedServersView = 10,
+};
+
+// A name in the player list marked as under truce ("_免战"): he takes no challenge.
+bool listedUnderTruce(std::string_view listedName);
+
+// The entries of the camp menu, by their place in 选择列表框 (item 0 the header).
+enum CampEntry : int { campRecruit = 1, campTreat = 2, campEnlist = 3, campBack = 4 };
+
+// What happened in the session, for a listener that is not a person (a
+// practice bot): what a player hears in the sounds and reads in the texts.
+struct GameEvent {
+    enum Kind {
+        engagementWon,     // the enemy general fell, was captured (and joins) or fled
+        engagementLost,    // this player's general fell, was captured or fled
+        battleWon,         // the opponent retreated
+        battleLost,        // this player retreated
+        generalJoined,     // a general recruited joins the army
+        challengeRefused,  // the player challenged is not free
+        serverText,        // a text of the server ("11"): a refusal, a confirmation
+    };
+    Kind kind;
+    EngagementOutcome outcome = EngagementOutcome::fled;  // of the engagement won or lost
 };
 
 class GameClient {
@@ -85,6 +108,10 @@ public:
     const ClientBattle& battle() const { return battle_; }
     // Each operation of a round's playback told as a line (the terminal's --show-sounds),
     // or only the sounds played.
+    // Each GameEvent as it happens.
+    void tellEvents(std::function<void(const GameEvent&)> listener) { events_ = std::move(listener); }
+    // The player whose challenge awaits this player's answer; empty when none does.
+    std::string challenger() const;
     void tellPlayback(std::function<void(const std::string&)> tell,
                       PlaybackTelling what = PlaybackTelling::everyOperation) {
         battle_.tellPlayback(std::move(tell), what);
@@ -141,28 +168,15 @@ private:
     void handleCardRequest(const ParsedMessage& m, std::string_view senderField);
 
     // ---- questions: asked, answered later by id
-    enum class Purpose {
-        information,         // an OK box that needs no answer
-        newGameNickname,
-        serverAddress,
-        continueNickname,
-        continuePassword,
-        retakenNickname,
-        challenge,
-        password,
-        passwordAgain,
-        scoreReport,
-        retreat,
-    };
     struct OpenQuestion {
-        Purpose purpose;
+        Topic topic;
         std::string context;  // the challenger, the first password, the address kind
     };
-    int ask(Purpose purpose, QuestionKind kind, std::string text, std::string title = {},
+    int ask(Topic topic, QuestionKind kind, std::string text, std::string title = {},
             std::string initial = {}, std::string context = {});
     void refuseNonGbk(const Answer& a);
-    // Forgets the open questions of that purpose: their answers come too late.
-    void forget(Purpose purpose);
+    // Forgets the open questions of that topic: their answers come too late.
+    void forget(Topic topic);
 
     void answerNewGameNickname(const Answer& a);
     void answerServerAddress(const Answer& a, const std::string& kind);
@@ -219,6 +233,9 @@ private:
     void reportConnectionFailure();
 
     // ---- output helpers
+    void tell(GameEvent event) {
+        if (events_) events_(event);
+    }
     void show(const std::string& text, Caret caret = Caret::start);
     void play(const std::string& name);
     void playVoice(const GameObject& general, std::string_view ending);
@@ -262,6 +279,8 @@ private:
     int pageRequest_ = 0;  // the id of the recommended-servers page being read
     std::string continueNickname_;
     std::string continuePassword_;
+    std::string passwordSent_;  // the new access password the server has not confirmed yet
+    std::function<void(const GameEvent&)> events_;
 
     ClientBattle battle_;
 };

@@ -10,6 +10,7 @@ namespace sanguo::host {
 Question playerLimitQuestion(int id, std::optional<int> currentLimit) {
     Question q;
     q.id = id;
+    q.topic = Topic::playerLimit;
     q.kind = QuestionKind::inputInteger;
     q.title = "设置玩家上限";
     if (currentLimit) {
@@ -42,6 +43,7 @@ std::string publicAddressFromPage(std::string_view page) {
 Question addressQuestion(int id, const std::string& address) {
     Question q;
     q.id = id;
+    q.topic = Topic::hostAddress;
     q.kind = QuestionKind::messageOkCancel;
     q.title = "获取服务器地址";
     q.text = "你的服务器IP地址是\r\n" + address +
@@ -79,6 +81,7 @@ CloseStep closeRequested(int questionId) {
     CloseStep s;
     s.action = CloseAction::ask;
     s.question.id = questionId;
+    s.question.topic = Topic::exitGame;
     s.question.kind = QuestionKind::messageOkCancel;
     s.question.title = "是否退出";
     s.question.text = "确定要退出游戏吗？";
@@ -91,6 +94,7 @@ CloseStep exitAnswered(Button button, bool hosting, int nextQuestionId) {
     CloseStep s;
     s.action = CloseAction::ask;
     s.question.id = nextQuestionId;
+    s.question.topic = Topic::destroyServer;
     s.question.kind = QuestionKind::messageYesNoCancel;
     s.question.title = "确定销毁服务器";
     s.question.text =

@@ -19,6 +19,7 @@ TEST(HostWindow, PlayerLimitBoxTakesTwoToHundredAndComesBackOtherwise) {
 
     const Question first = playerLimitQuestion(1, std::nullopt);
     EXPECT_EQ(first.kind, QuestionKind::inputInteger);
+    EXPECT_EQ(first.topic, Topic::playerLimit);
     EXPECT_EQ(first.text, "请输入最多允许的玩家连线数（2-100）：");
     EXPECT_EQ(first.initial, "10");
     const Question change = playerLimitQuestion(2, 37);
@@ -63,6 +64,7 @@ TEST(HostWindow, ClosingAsksOnceWithoutHostingAndTwiceWhileHosting) {
     const CloseStep first = closeRequested(1);
     ASSERT_EQ(first.action, CloseAction::ask);
     EXPECT_EQ(first.question.kind, QuestionKind::messageOkCancel);
+    EXPECT_EQ(first.question.topic, Topic::exitGame);
     EXPECT_EQ(first.question.text, "确定要退出游戏吗？");
     EXPECT_EQ(first.question.title, "是否退出");
 
@@ -73,6 +75,7 @@ TEST(HostWindow, ClosingAsksOnceWithoutHostingAndTwiceWhileHosting) {
     ASSERT_EQ(second.action, CloseAction::ask);
     EXPECT_EQ(second.question.id, 2);
     EXPECT_EQ(second.question.kind, QuestionKind::messageYesNoCancel);
+    EXPECT_EQ(second.question.topic, Topic::destroyServer);
     EXPECT_EQ(second.question.title, "确定销毁服务器");
 
     EXPECT_EQ(destroyAnswered(Button::yes).action, CloseAction::closeAndEmptyBackup);

@@ -310,9 +310,10 @@ TEST_F(WindowTest, OpenBoxesKeepTheirKeys) {
 
     Question challenge;
     challenge.id = 7001;
+    challenge.topic = Topic::challenge;
     challenge.kind = QuestionKind::messageOkCancel;
     challenge.text = "有一位名叫曹操的玩家向你发起挑战，是否接受？";
-    w.ask(challenge);  // as a message asks it: no key of the player's behind it
+    w.questions().ask(challenge);  // as a message asks it: no key of the player's behind it
     QDialog* d = box();
     ASSERT_TRUE(QTest::qWaitForWindowActive(d));
     w.setText("一段新文字", Caret::start);
@@ -333,7 +334,7 @@ TEST_F(WindowTest, OpenBoxesKeepTheirKeys) {
     // Closing the window while boxes wait: the closing question comes right after the open one.
     for (int id : {7002, 7003}) {
         challenge.id = id;
-        w.ask(challenge);
+        w.questions().ask(challenge);
     }
     ASSERT_NE(box(), nullptr);
     w.close();

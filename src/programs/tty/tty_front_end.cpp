@@ -174,7 +174,7 @@ void TtyFrontEnd::selectItem(int index) {
 // ------------------------------------------------------------------ boxes
 
 std::string TtyFrontEnd::shown(std::string_view typed) const {
-    const bool hide = !questions_.empty() && questions_.front().kind == QuestionKind::inputMasked;
+    const bool hide = questionOpen() && questions_.open()->kind == QuestionKind::inputMasked;
     return hide ? masked(typed) : std::string(typed);
 }
 
@@ -185,14 +185,16 @@ bool TtyFrontEnd::isInput(const Question& q) const {
            q.kind == QuestionKind::inputInteger;
 }
 
-void TtyFrontEnd::ask(const Question& question) {
-    if (acting_ == 0) unbidden_.insert(question.id);
-    questions_.push_back(question);
-    if (questions_.size() == 1) showQuestion();
+void TtyFrontEnd::attach(client::GameClient& game) {
+    game_ = &game;
+    questions_.answerGameTo([&game](const Answer& a) { game.onAnswer(a); });
 }
 
-void TtyFrontEnd::showQuestion() {
-    const Question& q = questions_.front();
+void TtyFrontEnd::queued(const Question& question) {
+    if (acting_ == 0) unbidden_.insert(question.id);
+}
+
+void TtyFrontEnd::showQuestion(const Question& q) {
     keysFrom_ = unbidden_.erase(q.id) > 0 ? now_() + kUnbiddenBoxPauseMs : 0;
     const std::string caption = q.title.empty() ? std::string(kDefaultCaption) : q.title;
     std::string text = "【" + caption + "】" + withoutTrailingBreaks(q.text) + "\n";
@@ -211,25 +213,22 @@ void TtyFrontEnd::showQuestion() {
 }
 
 void TtyFrontEnd::finishQuestion(Button button, std::string text) {
-    const Question q = questions_.front();
-    questions_.pop_front();
+    const Question& q = *questions_.open();
     if (isInput(q)) {
         out_.endPrompt();
         out_.print(button == Button::cancel ? "[取消]\n\n" : "\n");
     } else {
         static constexpr std::string_view names[] = {"确定", "取消", "是", "否"};
-        out_.print("[" + std::string(names[static_cast<int>(button)]) + "]\n\n");
+        const Button answered = client::QuestionQueue::answeredButton(q.kind, button);
+        out_.print("[" + std::string(names[static_cast<int>(answered)]) + "]\n\n");
     }
-    const std::size_t before = questions_.size();
-    if (game_) game_->onAnswer(Answer{q.id, button, isInput(q) ? std::move(text) : std::string()});
-    // A question asked while this one was open has waited its turn.
-    if (before > 0 && !questions_.empty()) showQuestion();
+    questions_.answer(button, std::move(text));
 }
 
 bool TtyFrontEnd::answer(Button button) {
-    if (questions_.empty()) return false;
+    if (!questionOpen()) return false;
     Acting acting(acting_);
-    const Question& q = questions_.front();
+    const Question& q = *questions_.open();
     if (isInput(q)) {
         if (button != Button::ok && button != Button::cancel) return false;
         finishQuestion(button, typed_);
@@ -239,13 +238,12 @@ bool TtyFrontEnd::answer(Button button) {
                    : button == Button::cancel ? true
                                               : q.kind == QuestionKind::messageYesNoCancel;
     if (!has) return false;
-    // An OK box closed any other way answers OK.
-    finishQuestion(q.kind == QuestionKind::messageOk ? Button::ok : button, {});
+    finishQuestion(button, {});
     return true;
 }
 
 bool TtyFrontEnd::typeAnswer(const std::string& text) {
-    if (questions_.empty() || !isInput(questions_.front())) return false;
+    if (!questionOpen() || !isInput(*questions_.open())) return false;
     Acting acting(acting_);
     if (!typed_.empty()) out_.startPrompt("> ");  // the typed text replaces what the box held
     typed_ = text;
@@ -255,7 +253,7 @@ bool TtyFrontEnd::typeAnswer(const std::string& text) {
 }
 
 bool TtyFrontEnd::questionKey(const TermKey& t) {
-    const Question& q = questions_.front();
+    const Question& q = *questions_.open();
     const Key& k = t.key;
     if (isInput(q)) {
         if (isKey(k, KeyCode::enter)) return answer(Button::ok);
@@ -457,7 +455,7 @@ bool TtyFrontEnd::chooseMenu(std::string_view text) {
 // ------------------------------------------------------------------ keys
 
 void TtyFrontEnd::onTerminalKey(const TermKey& t) {
-    if (!questions_.empty() && keysFrom_ > 0 && now_() < keysFrom_) {
+    if (questionOpen() && keysFrom_ > 0 && now_() < keysFrom_) {
         if (refuse_) refuse_();
         return;
     }
@@ -472,7 +470,7 @@ void TtyFrontEnd::pressKey(const Key& key) {
 
 void TtyFrontEnd::handleKey(const TermKey& t) {
     Acting acting(acting_);
-    if (!questions_.empty()) {
+    if (questionOpen()) {
         questionKey(t);
         return;
     }
@@ -598,7 +596,7 @@ void TtyFrontEnd::switchFocus() {
 
 void TtyFrontEnd::printHelp() {
     std::string h = "【按键】\n";
-    if (!questions_.empty()) {
+    if (questionOpen()) {
         h += "对话框：回车 确定（是），Esc 取消，Y 是，N 否。输入框：输入文字后回车，退格删除，Ctrl+U 清空，Esc 取消。\n\n";
         out_.print(h);
         return;

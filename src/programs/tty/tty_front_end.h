@@ -5,7 +5,6 @@
 // the session's events. It holds no rule of the game.
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <optional>
 #include <set>
@@ -17,6 +16,7 @@
 #include "client/game_client.h"
 #include "client/keys.h"
 #include "client/menu.h"
+#include "client/question_queue.h"
 #include "ports/dialogs.h"
 #include "ports/display.h"
 
@@ -60,10 +60,10 @@ private:
 // after it appears, so a key meant for the list does not answer it.
 inline constexpr int kUnbiddenBoxPauseMs = 500;
 
-class TtyFrontEnd final : public Display, public Dialogs {
+class TtyFrontEnd final : public Display, public client::QuestionView {
 public:
     explicit TtyFrontEnd(Output& out);
-    void attach(client::GameClient& game) { game_ = &game; }
+    void attach(client::GameClient& game);
     // Leaving the program ("退出游戏" and "quit").
     void setQuit(std::function<void()> quit) { quit_ = std::move(quit); }
     // The refusal of a key a box does not take yet (the game's "ban").
@@ -84,8 +84,10 @@ public:
     void focusText() override { focus_ = client::Control::text; }
     void focusList() override { focus_ = client::Control::list; }
 
-    // ---- Dialogs
-    void ask(const Question& question) override;
+    // ---- the questions: the session's Dialogs port, shown one at a time
+    Dialogs& questions() { return questions_; }
+    void queued(const Question& question) override;
+    void showQuestion(const Question& question) override;
 
     // ---- input
     // A key from the terminal (raw mode): the open box, the open menu, the
@@ -101,7 +103,7 @@ public:
     bool typeAnswer(const std::string& text);
     // "ok", "cancel", "yes", "no": false when no box is open or it has no such button.
     bool answer(Button button);
-    bool questionOpen() const { return !questions_.empty(); }
+    bool questionOpen() const { return questions_.open() != nullptr; }
     // "?": the keys of what is shown now.
     void printHelp();
 
@@ -117,7 +119,6 @@ private:
     void handleKey(const TermKey& key);
 
     // ---- boxes
-    void showQuestion();
     void finishQuestion(Button button, std::string text);
     bool questionKey(const TermKey& key);
     bool isInput(const Question& q) const;
@@ -156,7 +157,7 @@ private:
     bool listEnabled_ = true;
     client::Control focus_ = client::Control::text;
 
-    std::deque<Question> questions_;
+    client::QuestionQueue questions_{*this};
     int acting_ = 0;              // above 0 while a key or a script line of the player is handled
     std::set<int> unbidden_;      // the questions asked while none was: they opened by themselves
     std::int64_t keysFrom_ = 0;   // the open box takes keys of the terminal from this time on

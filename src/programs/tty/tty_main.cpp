@@ -424,7 +424,7 @@ int main(int argc, char** argv) {
     };
     QtSystem system(std::move(hooks), options.identity);
 
-    client::GameClient session(client::ClientPorts{frontEnd, frontEnd, link, clock, settings, system, sound, sound,
+    client::GameClient session(client::ClientPorts{frontEnd, frontEnd.questions(), link, clock, settings, system, sound, sound,
                                                    *random});
     game = &session;
     if (tellSounds)

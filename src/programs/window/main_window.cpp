@@ -319,7 +319,8 @@ MainWindow::MainWindow(WindowOptions options)
     if (options_.textLog) textLog_ = std::make_unique<TextLog>(*options_.textLog);
     buildControls();
     game_ = std::make_unique<client::GameClient>(client::ClientPorts{
-        *this, *this, link_, *clock_, iniSettings_, *system_, *sound_, *music_, *random_});
+        *this, questions_, link_, *clock_, iniSettings_, *system_, *sound_, *music_, *random_});
+    questions_.answerGameTo([this](const Answer& a) { game_->onAnswer(a); });
     // The messages of one read are one event for the focus: it settles once they are all handled.
     linkEvents_ = std::make_unique<WindowLinkEvents>(*game_, [this] { refreshMenu(); });
     link_.setEvents(linkEvents_.get());
@@ -460,10 +461,11 @@ void MainWindow::start() {
         return;
     }
     Question welcome;
+    welcome.topic = Topic::welcome;
     welcome.kind = QuestionKind::messageOk;
     welcome.title = "欢迎";
     welcome.text = "欢迎进入" + std::string(kGameTitle) + "！回车后加载游戏，等候几秒后进入游戏！";
-    askOwn(welcome, [this](const Answer&) { loadTablesAndSounds(); });
+    questions_.askOwn(welcome, [this](const Answer&) { loadTablesAndSounds(); });
 }
 
 void MainWindow::loadTablesAndSounds() {
@@ -652,29 +654,11 @@ void MainWindow::runCommand(Command command) {
     afterEvent();
 }
 
-// ------------------------------------------------------------------ Dialogs
+// ------------------------------------------------------------------ questions
 
-void MainWindow::ask(const Question& question) {
-    questions_.push_back(question);
-    if (!dialog_) showNextQuestion();
-}
-
-int MainWindow::askOwn(Question question, std::function<void(const Answer&)> onAnswer, bool next) {
-    question.id = nextOwnQuestion_++;
-    ownQuestions_[question.id] = std::move(onAnswer);
-    if (next) {
-        // Right after the open box (the front of the queue while it is open), before the others waiting.
-        questions_.insert(questions_.begin() + (dialog_ && !questions_.empty() ? 1 : 0), question);
-        if (!dialog_) showNextQuestion();
-    } else {
-        ask(question);
-    }
-    return question.id;
-}
-
-void MainWindow::showNextQuestion() {
-    if (questions_.empty() || dialog_) return;
-    const Question question = questions_.front();
+// The open question as a Qt box, opened without a nested event loop.
+void MainWindow::showQuestion(const Question& question) {
+    if (quitting_) return;
     const QString title = q(question.title.empty() ? std::string(kDefaultCaption) : question.title);
     const QString text = lines(question.text);
     const bool input = question.kind == QuestionKind::inputText || question.kind == QuestionKind::inputMasked ||
@@ -694,15 +678,10 @@ void MainWindow::showNextQuestion() {
             box->setTextValue(q(question.initial));
             if (question.kind == QuestionKind::inputMasked) box->setTextEchoMode(QLineEdit::Password);
         }
-        QObject::connect(box, &QDialog::finished, this, [this, box, question](int result) {
-            Answer a;
-            a.id = question.id;
-            a.button = result == QDialog::Accepted ? Button::ok : Button::cancel;
-            if (result == QDialog::Accepted) {
-                a.text = question.kind == QuestionKind::inputInteger ? std::to_string(box->intValue())
-                                                                     : box->textValue().toStdString();
-            }
-            answered(a);
+        const bool integer = question.kind == QuestionKind::inputInteger;
+        QObject::connect(box, &QDialog::finished, this, [this, box, integer](int result) {
+            if (result != QDialog::Accepted) return answered(Button::cancel, {});
+            answered(Button::ok, integer ? std::to_string(box->intValue()) : box->textValue().toStdString());
         });
         dialog_ = box;
     } else {
@@ -729,16 +708,13 @@ void MainWindow::showNextQuestion() {
                 break;
         }
         if (QAbstractButton* ok = box->button(QMessageBox::Ok)) ok->setText(QStringLiteral("确定"));
-        QObject::connect(box, &QDialog::finished, this, [this, box, question](int) {
-            Answer a;
-            a.id = question.id;
+        QObject::connect(box, &QDialog::finished, this, [this, box](int) {
             switch (box->standardButton(box->clickedButton())) {
-                case QMessageBox::Ok: a.button = Button::ok; break;
-                case QMessageBox::Yes: a.button = Button::yes; break;
-                case QMessageBox::No: a.button = Button::no; break;
-                default: a.button = question.kind == QuestionKind::messageOk ? Button::ok : Button::cancel;
+                case QMessageBox::Ok: return answered(Button::ok, {});
+                case QMessageBox::Yes: return answered(Button::yes, {});
+                case QMessageBox::No: return answered(Button::no, {});
+                default: return answered(Button::cancel, {});  // closed without a button
             }
-            answered(a);
         });
         dialog_ = box;
     }
@@ -774,20 +750,11 @@ void MainWindow::changeEvent(QEvent* e) {
     QMainWindow::changeEvent(e);
 }
 
-void MainWindow::answered(const Answer& answer) {
+void MainWindow::answered(Button button, std::string text) {
     PlayerActing acting(*this);
-    if (!questions_.empty() && questions_.front().id == answer.id) questions_.pop_front();
     dialog_ = nullptr;
-    const auto own = ownQuestions_.find(answer.id);
-    if (own != ownQuestions_.end()) {
-        auto handler = std::move(own->second);
-        ownQuestions_.erase(own);
-        handler(answer);
-    } else if (game_) {
-        game_->onAnswer(answer);
-    }
+    questions_.answer(button, std::move(text));
     afterEvent();
-    if (!dialog_ && !quitting_) showNextQuestion();
 }
 
 // ------------------------------------------------------------------ the host
@@ -805,7 +772,7 @@ void MainWindow::hostCommand() {
 }
 
 void MainWindow::askPlayerLimit(std::optional<int> current) {
-    askOwn(host::playerLimitQuestion(0, current), [this, current](const Answer& a) {
+    questions_.askOwn(host::playerLimitQuestion(0, current), [this, current](const Answer& a) {
         const std::optional<int> limit = a.button == Button::ok ? host::readPlayerLimit(a.text) : std::nullopt;
         if (!limit) {
             askPlayerLimit(current);  // the box comes back until its rule is met
@@ -882,7 +849,7 @@ void MainWindow::startHosting(int limit, std::string address) {
 void MainWindow::showAddressBox() {
     const std::string address = server_->state().serverInfo.address;
     system_->setClipboard(address);
-    askOwn(host::addressQuestion(0, address), [this](const Answer& a) {
+    questions_.askOwn(host::addressQuestion(0, address), [this](const Answer& a) {
         if (a.button == Button::cancel) system_->openAddress(settings_.ipLookupPage);
     });
 }
@@ -957,9 +924,9 @@ void MainWindow::closeStep(const host::CloseStep& step) {
     switch (step.action) {
         case host::CloseAction::ask:
             // The player asked to leave: his question comes next, whatever else waits.
-            askOwn(
+            questions_.askOwn(
                 step.question,
-                [this, first = step.question.kind == QuestionKind::messageOkCancel](const Answer& a) {
+                [this, first = step.question.topic == Topic::exitGame](const Answer& a) {
                     closeStep(first ? host::exitAnswered(a.button, hosting(), 0) : host::destroyAnswered(a.button));
                 },
                 true);

@@ -15,7 +15,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -28,6 +27,7 @@
 #include "audio/sound_tables.h"
 #include "client/game_client.h"
 #include "client/keys.h"
+#include "client/question_queue.h"
 #include "platform/client_clock.h"
 #include "platform/clock_random.h"
 #include "platform/directory_file_store.h"
@@ -131,7 +131,7 @@ struct WindowOptions {
     bool welcome = true;                    // false: no welcome box (tests of the window)
 };
 
-class MainWindow final : public QMainWindow, public Display, public Dialogs {
+class MainWindow final : public QMainWindow, public Display, public client::QuestionView {
 public:
     explicit MainWindow(WindowOptions options);
     ~MainWindow() override;
@@ -154,8 +154,9 @@ public:
     void focusText() override;
     void focusList() override;
 
-    // ---- Dialogs
-    void ask(const Question& question) override;
+    // ---- the questions, one box at a time: the session's Dialogs port
+    Dialogs& questions() { return questions_; }
+    void showQuestion(const Question& question) override;
 
     // ---- keys of the two controls (GameTextBox, GameListBox)
     void controlKey(client::Control control, const client::Key& key);
@@ -216,9 +217,8 @@ private:
         MainWindow& window;
     };
 
-    void showNextQuestion();
-    void answered(const Answer& answer);
-    int askOwn(Question question, std::function<void(const Answer&)> onAnswer, bool next = false);
+    // The open box is closed with that button (and text).
+    void answered(Button button, std::string text);
 
     // the host
     void hostCommand();
@@ -268,10 +268,8 @@ private:
     std::vector<GameObject> specialSkillTable_;
 
     // questions: shown one after another, answered later
-    std::deque<Question> questions_;
+    client::QuestionQueue questions_{*this};
     QPointer<QDialog> dialog_;
-    std::map<int, std::function<void(const Answer&)>> ownQuestions_;
-    int nextOwnQuestion_ = 1 << 24;
     bool closingAsked_ = false;
     int playerActing_ = 0;
     bool boxDeaf_ = false;  // the open box came by itself and takes no key yet
