@@ -1,56 +1,37 @@
 #include "bot/bot_player.h"
 
 #include <algorithm>
+#include <utility>
 
+#include "battle/battle_state.h"
 #include "bot/strategy.h"
 
 namespace sanguo::bot {
 
-using client::Answer;
-using client::Button;
 using client::Command;
 using client::Control;
 using client::Key;
 using client::KeyCode;
-using client::Question;
-using client::QuestionKind;
 
 namespace {
 
-bool played(const std::vector<std::string>& sounds, std::string_view name) {
-    return std::find(sounds.begin(), sounds.end(), name) != sounds.end();
+// How a bot tells an engagement's end: won or lost, by what befell the general that lost.
+std::string_view engagementLine(bool won, EngagementOutcome outcome) {
+    switch (outcome) {
+        case EngagementOutcome::fell:
+            return won ? "engagement won: the enemy general fell" : "engagement lost: the general fell";
+        case EngagementOutcome::captured:
+            return won ? "engagement won: the enemy general was captured and joins"
+                       : "engagement lost: the general was captured";
+        case EngagementOutcome::fled:
+            return won ? "engagement won: the enemy general fled" : "engagement lost: the general fled";
+    }
+    return {};
 }
-
-// The challenger's name in "有一位名叫…的玩家向你发起挑战，是否接受？".
-std::string challengerIn(const std::string& text) {
-    const std::string before = "名叫", after = "的玩家";
-    const size_t from = text.find(before);
-    if (from == std::string::npos) return text;
-    const size_t start = from + before.size();
-    const size_t end = text.find(after, start);
-    return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-}
-
-// The sounds that tell a bot's events, with their log lines and what they count.
-struct SoundEvent {
-    std::string_view sound;
-    std::string_view line;
-    int BotTally::*counter;
-};
-constexpr SoundEvent kSoundEvents[] = {
-    {"win1", "engagement won: the enemy general fell", &BotTally::engagementsWon},
-    {"win2", "engagement won: the enemy general was captured and joins", &BotTally::engagementsWon},
-    {"escok", "engagement won: the enemy general fled", &BotTally::engagementsWon},
-    {"death", "engagement lost: the general fell", &BotTally::engagementsLost},
-    {"surrender", "engagement lost: the general was captured", &BotTally::engagementsLost},
-    {"gong", "engagement lost: the general fled", &BotTally::engagementsLost},
-    {"win", "battle won: the opponent retreated", nullptr},
-    {"lose", "battle lost: retreated", nullptr},
-};
 
 }  // namespace
 
-BotPlayer::BotPlayer(BotSetup setup, client::Link& link, client::Clock& clock, LogLine log,
+BotPlayer::BotPlayer(BotSetup setup, Link& link, Clock& clock, LogLine log,
                      std::function<std::string()> newPassword, std::function<void(const std::string&)> passwordSaved)
     : setup_(std::move(setup)),
       link_(link),
@@ -62,12 +43,15 @@ BotPlayer::BotPlayer(BotSetup setup, client::Link& link, client::Clock& clock, L
       choices_(setup_.seed ^ 0x9E3779B9u),
       clock_(clock) {
     system_.dateTime = setup_.startedAt;
+    questions_.answerGameTo([this](const Answer& a) { session_->onAnswer(a); });
     session_ = newSession();
 }
 
 std::unique_ptr<client::GameClient> BotPlayer::newSession() {
-    return std::make_unique<client::GameClient>(
-        client::ClientPorts{display_, dialogs_, link_, clock_, settings_, system_, sound_, sound_, gameRandom_});
+    auto session = std::make_unique<client::GameClient>(
+        client::ClientPorts{display_, questions_, link_, clock_, settings_, system_, sound_, sound_, gameRandom_});
+    session->tellEvents([this](const client::GameEvent& e) { events_.push_back(e); });
+    return session;
 }
 
 // ------------------------------------------------------------------ events
@@ -82,6 +66,7 @@ void BotPlayer::start() {
 
 void BotPlayer::onConnected() {
     closed_ = false;
+    connected_ = true;
     session_->onConnected();
     act();
 }
@@ -96,6 +81,7 @@ void BotPlayer::onClosed() {
     session_->onClosed();
     closed_ = true;
     tellEvents();
+    if (reconnecting_ && !connected_ && !stopping_) return waitToReconnect();  // not back yet
     if (!session_->loggedIn()) {
         if (continuing_ && !gaveUp_ && !stopping_) {
             // The server does not know the bot's game any more: a new one under the same name.
@@ -117,29 +103,58 @@ void BotPlayer::onClosed() {
     } else {
         ++tally_.unexpectedCloses;
         log_("connection cut by the server");
+        reconnecting_ = true;
+        waitToReconnect();
     }
+}
+
+void BotPlayer::freshSession() {
+    questions_.clear();
+    events_.clear();
+    session_ = newSession();
+    closed_ = false;
+    connected_ = false;
+    wasLoggedIn_ = false;
+    lastMode_ = 0;
+    passwordAsked_ = false;
+    pendingPassword_.clear();
+    challenge_ = Challenge::none;
+    nextChallengeTick_ = 0;
+    retreatTick_ = -1;
+    retreatAt_ = -1;
 }
 
 // Out of the game: a new program run, as a player restarts it, and a new game under the
 // same nickname, which the server has set free.
 void BotPlayer::startAgain() {
-    dialogs_.open.clear();
-    session_ = newSession();
-    closed_ = false;
-    wasLoggedIn_ = false;
-    lastMode_ = 0;
-    passwordAsked_ = false;
-    pendingPassword_.clear();
+    freshSession();
     setup_.password.clear();
-    challenge_ = Challenge::none;
-    nextChallengeTick_ = 0;
-    retreatTick_ = -1;
-    retreatAt_ = -1;
     ++tally_.newGames;
     start();
 }
 
+void BotPlayer::waitToReconnect() {
+    reconnectPause_ = reconnectPause_ == 0 ? kFirstReconnectPause
+                                           : std::min(2 * reconnectPause_, kLongestReconnectPause);
+    reconnectIn_ = reconnectPause_;
+    clock_.setPeriod(1000);  // the pause is counted in seconds of the game clock
+    log_("calls the server again in " + std::to_string(reconnectPause_) + " s");
+}
+
+// The server is called again as by a new program run: the game continued with the kept
+// password, or begun anew without one.
+void BotPlayer::reconnect() {
+    reconnectIn_ = -1;
+    freshSession();
+    start();
+}
+
 void BotPlayer::onTick() {
+    if (reconnectIn_ >= 0) {
+        if (stopping_) reconnectIn_ = -1;
+        else if (--reconnectIn_ <= 0) reconnect();
+        return;
+    }
     session_->onTick();
     act();
 }
@@ -186,40 +201,41 @@ void BotPlayer::key(Control control, KeyCode code, bool ctrl) {
 }
 
 bool BotPlayer::answerQuestion() {
-    if (dialogs_.open.empty()) return false;
-    const Question q = dialogs_.open.front();
-    dialogs_.open.pop_front();
-    Answer a{q.id, Button::ok, {}};
-    if (q.title == "输入昵称") {
-        if (q.text.find("已被其他玩家使用") != std::string::npos) {
+    const Question* open = questions_.open();
+    if (!open) return false;
+    const Question q = *open;
+    Button button = Button::ok;
+    std::string text;
+    switch (q.topic) {
+        case Topic::retakenNickname:
             log_("nickname taken on this battlefield; gives up");
             gaveUp_ = true;
+            questions_.clear();
             link_.close();
             return true;
+        case Topic::nickname:
+        case Topic::continueNickname: text = setup_.nickname; break;
+        case Topic::serverAddress: text = setup_.address; break;
+        case Topic::continuePassword: text = setup_.password; break;
+        case Topic::password:
+        case Topic::passwordAgain: text = pendingPassword_; break;
+        case Topic::challenge: {
+            // Free means an army with a general fit to fight, and no challenge of its own awaiting an
+            // answer: accepting then could pair it twice.
+            const bool accept = !stopping_ && !gaveUp_ && challenge_ != Challenge::sent && session_->loggedIn() &&
+                                generalToSend(session_->myGenerals()) > 0;
+            button = accept ? Button::ok : Button::cancel;
+            log_((accept ? "accepts the challenge of " : "declines the challenge of ") + session_->challenger());
+            break;
         }
-        a.text = setup_.nickname;
-    } else if (q.title == "输入地址") {
-        a.text = setup_.address;
-    } else if (q.title == "密码") {
-        a.text = setup_.password;
-    } else if (q.title == "设置密码" || q.title == "确认密码") {
-        a.text = pendingPassword_;
-    } else if (q.title == "挑战") {
-        // Free means an army with a general fit to fight, and no challenge of its own awaiting an
-        // answer: accepting then could pair it twice.
-        const bool accept = !stopping_ && !gaveUp_ && challenge_ != Challenge::sent && session_->loggedIn() &&
-                            generalToSend(session_->myGenerals()) > 0;
-        a.button = accept ? Button::ok : Button::cancel;
-        log_((accept ? "accepts the challenge of " : "declines the challenge of ") + challengerIn(q.text));
-    } else if (q.title == "是否撤军") {
-        a.button = Button::ok;
-    } else if (q.kind == QuestionKind::messageOk) {
-        log_("message: " + q.text);
-    } else {
-        log_("declines a question: " + q.text);
-        a.button = Button::cancel;
+        case Topic::retreat: break;
+        case Topic::information: log_("message: " + q.text); break;
+        default:
+            log_("declines a question: " + q.text);
+            button = Button::cancel;
+            break;
     }
-    session_->onAnswer(a);
+    questions_.answer(button, std::move(text));
     return true;
 }
 
@@ -266,7 +282,7 @@ bool BotPlayer::battleStep() {
             // A worn general flees; so does every general of a bot that stops, to end the battle sooner.
             if (!(stopping_ || shouldFlee(b.myGeneral)) || b.myGeneral.roundStatus() != 0) return false;
             key(Control::text, KeyCode::escape);
-            if (b.myGeneral.roundStatus() != 4) return false;
+            if (b.myGeneral.roundStatus() != kStatusFlightRequested) return false;
             log_("orders " + b.myGeneral.name() + " to flee");
             return true;
         default: return false;
@@ -306,8 +322,9 @@ bool BotPlayer::lobbyStep() {
         if (session_->listView() != client::campMenuView) return false;
         static constexpr std::string_view lines[] = {"", "treats ", "enlists troops for ", "recruits through "};
         log_(std::string(lines[step.kind]) + name + " (gold " + std::to_string(me.gold) + ")");
-        // The camp menu's entries: 1 recruit, 2 treat, 3 enlist.
-        enter(step.kind == CampStep::recruit ? 1 : step.kind == CampStep::treat ? 2 : 3);
+        enter(step.kind == CampStep::recruit ? client::campRecruit
+              : step.kind == CampStep::treat ? client::campTreat
+                                             : client::campEnlist);
         return true;
     }
     // A sensible player challenges with two generals at least, one of them fit.
@@ -342,8 +359,9 @@ bool BotPlayer::challengeStep() {
     listsSeen_ = display_.listsShown;
     std::vector<int> free;
     for (size_t i = 0; i < display_.items.size(); ++i) {
-        const std::string& name = display_.items[i].text;
-        if (name != setup_.nickname && name.find("_免战") == std::string::npos) free.push_back(static_cast<int>(i) + 1);
+        const ListItem& player = display_.items[i];
+        if (player.value != session_->localPlayer().playerNumber && !client::listedUnderTruce(player.text))
+            free.push_back(static_cast<int>(i) + 1);
     }
     if (free.empty()) {
         challenge_ = Challenge::none;
@@ -364,31 +382,44 @@ bool BotPlayer::challengeStep() {
 
 void BotPlayer::tellEvents() {
     const PlayerRecord& me = session_->localPlayer();
-    const std::vector<std::string> sounds = std::move(sound_.played);
-    sound_.played.clear();
+    const std::vector<client::GameEvent> events = std::exchange(events_, {});
     if (session_->loggedIn() && !wasLoggedIn_) {
         wasLoggedIn_ = true;
         continuing_ = false;
+        reconnecting_ = false;
+        reconnectPause_ = 0;
         ++tally_.logins;
         log_("logged in as player " + std::to_string(me.playerNumber) + ": " +
              std::to_string(session_->myGenerals().size()) + " generals, gold " + std::to_string(me.gold) + ", score " +
              std::to_string(me.score));
     }
-    if (!pendingPassword_.empty() && display_.text == "密码设置成功！") {
+    if (!pendingPassword_.empty() && me.password == pendingPassword_) {
         setup_.password = pendingPassword_;
         pendingPassword_.clear();
         if (passwordSaved_) passwordSaved_(setup_.password);
         log_("password set and kept");
     }
-    for (const std::string& s : sounds)
-        for (const SoundEvent& e : kSoundEvents)
-            if (s == e.sound) {
-                log_(std::string(e.line));
-                if (e.counter) ++(tally_.*e.counter);
-            }
-    if (played(sounds, "findok") && !session_->myGenerals().empty())
-        log_(session_->myGenerals().back().name() + " joins");
-    if (challenge_ == Challenge::sent && (played(sounds, "no") || played(sounds, "message"))) {
+    bool answered = false;  // the challenge sent: the server's refusal or text came
+    for (const client::GameEvent& e : events) {
+        switch (e.kind) {
+            case client::GameEvent::engagementWon:
+                log_(std::string(engagementLine(true, e.outcome)));
+                ++tally_.engagementsWon;
+                break;
+            case client::GameEvent::engagementLost:
+                log_(std::string(engagementLine(false, e.outcome)));
+                ++tally_.engagementsLost;
+                break;
+            case client::GameEvent::battleWon: log_("battle won: the opponent retreated"); break;
+            case client::GameEvent::battleLost: log_("battle lost: retreated"); break;
+            case client::GameEvent::generalJoined:
+                if (!session_->myGenerals().empty()) log_(session_->myGenerals().back().name() + " joins");
+                break;
+            case client::GameEvent::challengeRefused:
+            case client::GameEvent::serverText: answered = true; break;
+        }
+    }
+    if (challenge_ == Challenge::sent && answered) {
         log_("challenge not taken: " + display_.text);
         challenge_ = Challenge::none;
         nextChallengeTick_ = tick() + choices_.between(2, 6);

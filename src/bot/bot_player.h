@@ -2,16 +2,17 @@
 // One practice opponent: a GameClient played by rules instead of keys. The bot
 // drives the session only through its public events (keys, menu commands,
 // answers, ticks) and learns what it needs from the ports it implements itself
-// (a display that remembers its text and list, dialogs that the strategy
-// answers) and from what the session shows a player: its army, gold, score,
-// the general in the field and the skills on offer.
+// (a display that remembers its list, the questions answered by their topic),
+// from the session's events and from what the session shows a player: its
+// army, gold, score, password, the general in the field and the skills on
+// offer. It reads no text of the game.
 //
 // Each event from outside (a message, a tick, the connection's events) goes to
 // the session first; then the bot answers the questions the session asked and
 // takes its next step. No answer is given inside the session's own handler.
+// A bot whose server went away calls it again after a pause that grows.
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -21,22 +22,23 @@
 
 #include "client/client_ports.h"
 #include "client/game_client.h"
+#include "client/question_queue.h"
 #include "ports/seeded_random.h"
 
 namespace sanguo::bot {
 
 // 显示编辑框 and 选择列表框 as the bot reads them.
-class BotDisplay final : public client::Display {
+class BotDisplay final : public Display {
 public:
     std::string text;
     std::string header;
-    std::vector<client::ListItem> items;
+    std::vector<ListItem> items;
     int selected = -1;
     int listsShown = 0;  // counts every list filled, so a new one is told from the old
 
-    void setText(const std::string& t, client::Caret) override { text = t; }
+    void setText(const std::string& t, Caret) override { text = t; }
     void appendLine(const std::string& line) override { text += "\r\n" + line; }
-    void setList(const std::string& h, const std::vector<client::ListItem>& i) override {
+    void setList(const std::string& h, const std::vector<ListItem>& i) override {
         header = h;
         items = i;
         selected = -1;
@@ -55,18 +57,10 @@ public:
     void focusList() override {}
 };
 
-// Questions wait here until the bot answers them, after the session's handler returned.
-class BotDialogs final : public client::Dialogs {
-public:
-    std::deque<client::Question> open;
-    void ask(const client::Question& q) override { open.push_back(q); }
-};
-
-// A bot plays no sound: the names are kept, as the events they tell.
+// A bot plays no sound and no music.
 class SilentSound final : public Sound, public MusicPlayer {
 public:
-    std::vector<std::string> played;
-    void playSound(const std::string& name) override { played.push_back(name); }
+    void playSound(const std::string&) override {}
     SoundBuffer createBuffer() override { return ++buffers_; }
     void loadBuffer(SoundBuffer, const std::string&, int) override {}
     void play(SoundBuffer, int) override {}
@@ -91,7 +85,7 @@ private:
 };
 
 // A bot's machine: its own identity, so that many bots share one computer.
-class BotSystem final : public client::System {
+class BotSystem final : public System {
 public:
     explicit BotSystem(std::string identity) : identity_(std::move(identity)) {}
     std::string hostName() override { return "sanguo-bot"; }
@@ -108,7 +102,7 @@ private:
 };
 
 // config.ini kept in memory: a bot remembers no server address between runs.
-class BotSettings final : public client::Settings {
+class BotSettings final : public Settings {
 public:
     std::string read(const std::string& s, const std::string& k) override {
         auto it = values_.find(s + "/" + k);
@@ -141,11 +135,16 @@ struct BotTally {
     int logins = 0;             // logins completed (the first general received or the army restored)
 };
 
-class BotPlayer {
+// The pauses before a bot calls a server that went away again, in seconds:
+// the first, and the longest it grows to (doubling each time).
+inline constexpr int kFirstReconnectPause = 2;
+inline constexpr int kLongestReconnectPause = 30;
+
+class BotPlayer final : private client::QuestionView {
 public:
     using LogLine = std::function<void(const std::string& line)>;
     // newPassword gives the password a new bot sets; passwordSaved is told once the server confirmed it.
-    BotPlayer(BotSetup setup, client::Link& link, client::Clock& clock, LogLine log,
+    BotPlayer(BotSetup setup, Link& link, Clock& clock, LogLine log,
               std::function<std::string()> newPassword, std::function<void(const std::string&)> passwordSaved);
 
     // The first step: a new game, or the continued game of a bot that holds a password.
@@ -169,8 +168,15 @@ public:
     const BotTally& tally() const { return tally_; }
 
 private:
+    // A question waits for the bot's turn: it is answered after the session's handler returned.
+    void showQuestion(const Question&) override {}
     std::unique_ptr<client::GameClient> newSession();
+    // A new program run: a new session, nothing of the old one's turn left.
+    void freshSession();
     void startAgain();
+    // The server went away (or is not back yet): the next call after a longer pause.
+    void waitToReconnect();
+    void reconnect();
     void act();
     bool answerQuestion();
     bool battleStep();
@@ -185,19 +191,20 @@ private:
     int tick() const { return session_->tickCount(); }
 
     BotSetup setup_;
-    client::Link& link_;
+    Link& link_;
     LogLine log_;
     std::function<std::string()> newPassword_;
     std::function<void(const std::string&)> passwordSaved_;
 
     BotDisplay display_;
-    BotDialogs dialogs_;
+    client::QuestionQueue questions_{*this};
+    std::vector<client::GameEvent> events_;  // told by the session, not yet looked at
     SilentSound sound_;
     BotSystem system_;
     BotSettings settings_;
     SeededRandom gameRandom_;
     SeededRandom choices_;
-    client::Clock& clock_;
+    Clock& clock_;
     std::unique_ptr<client::GameClient> session_;
 
     BotTally tally_;
@@ -206,6 +213,10 @@ private:
     bool gaveUp_ = false;        // its name is taken, or it cannot log in
     bool continuing_ = false;    // logging in to a continued game
     bool wasLoggedIn_ = false;
+    bool connected_ = false;     // the session's connection was made
+    bool reconnecting_ = false;  // its server went away; back once logged in again
+    int reconnectPause_ = 0;     // seconds of the last pause before calling again
+    int reconnectIn_ = -1;       // ticks left until it calls again; -1: not waiting
     int lastMode_ = 0;
     std::string pendingPassword_;  // asked of the server, not yet confirmed
     bool passwordAsked_ = false;

@@ -18,10 +18,10 @@ void GameClient::openCampMenu(int position) {
     const GameObject& g = myGenerals_[static_cast<size_t>(position - 1)];
     campGeneral_ = g.number();
     fillList(campMenuView, campHeader(g),
-             {{"1. 招贤纳士（50两黄金）", position},
-              {"2. 治疗伤势（20两黄金）", position},
-              {"3. 招兵买马（20两黄金）", position},
-              {"返回", position}});
+             {{"1. 招贤纳士（50两黄金）", position},    // campRecruit
+              {"2. 治疗伤势（20两黄金）", position},    // campTreat
+              {"3. 招兵买马（20两黄金）", position},    // campEnlist
+              {"返回", position}});                      // campBack
 }
 
 void GameClient::campAction(int s) {
@@ -32,12 +32,12 @@ void GameClient::campAction(int s) {
         return play("ban");
     GameObject& g = myGenerals_[static_cast<size_t>(position - 1)];
     PlayerRecord& me = localPlayer_;
-    const int price = s == 1 ? kRecruitPrice : kCampPrice;
-    if (s <= 3 && me.gold < price) {
+    const int price = s == campRecruit ? kRecruitPrice : kCampPrice;
+    if (s <= campEnlist && me.gold < price) {
         play("broken");
         return playVoice(g, "surprise");
     }
-    if ((s == 2 && g.stamina() >= g.maxStamina()) || (s == 3 && g.troops() >= g.maxTroops() * 100))
+    if ((s == campTreat && g.stamina() >= g.maxStamina()) || (s == campEnlist && g.troops() >= g.maxTroops() * 100))
         return play("ban");
     if (me.requestPause >= 1) return play("busy");
     me.requestPause = 2;
@@ -53,7 +53,7 @@ void GameClient::campAction(int s) {
             buildMessage(MessageId::CampUpdate, {me.playerNumber, g.number(), stamina, troops, goldLeft}));
     };
     switch (s) {
-        case 1: {
+        case campRecruit: {
             if (static_cast<int>(myGenerals_.size()) >= me.score / 200 + 3) {
                 play("ban");
                 show("你的临战经验积累太少，暂时不能招贤纳士！");
@@ -65,7 +65,7 @@ void GameClient::campAction(int s) {
             me.gold -= kRecruitPrice;
             return rewriteHeader();
         }
-        case 2:
+        case campTreat:
             if (!reportCamp(g.maxStamina(), g.troops(), me.gold - kCampPrice)) return;
             me.gold -= kCampPrice;
             g.setStamina(g.maxStamina());
@@ -74,7 +74,7 @@ void GameClient::campAction(int s) {
             show(me.nickname + "派太医为" + g.name() + "开方敷药，包扎伤口，接骨疗伤，果然手到病除，" + g.name() +
                  "很快就恢复了健康。");
             return rewriteHeader();
-        case 3:
+        case campEnlist:
             if (!reportCamp(g.stamina(), g.maxTroops() * 100, me.gold - kCampPrice)) return;
             me.gold -= kCampPrice;
             g.setTroops(g.maxTroops() * 100);

@@ -5,6 +5,8 @@
 
 namespace sanguo::client {
 
+bool listedUnderTruce(std::string_view listedName) { return listedName.find("_免战") != std::string_view::npos; }
+
 // Esc outside battle: normal → truce → hidden → normal.
 void GameClient::cycleMode() {
     PlayerRecord& me = localPlayer_;
@@ -41,7 +43,7 @@ void GameClient::challengePlayer(int s) {
         show("不能选择自己！");
         return play("ban");
     }
-    if (target.find("_免战") != std::string::npos) {
+    if (listedUnderTruce(target)) {
         show("对方已经挂起免战牌，无法向他发起挑战。");
         return play("ban");
     }
@@ -57,6 +59,7 @@ void GameClient::handleTargetBusy(const ParsedMessage& m) {
 void GameClient::challengeRefused(int reason) {
     localPlayer_.mode = 0;
     play("no");
+    tell({GameEvent::challengeRefused});
     show(std::string("对方") + (reason == 1   ? "已在战斗中，不能再挑战他了！"
                                 : reason == 2 ? "已挂起免战牌，无法挑战他了。"
                                               : "不见了……"));
@@ -67,8 +70,8 @@ void GameClient::challengeRefused(int reason) {
 void GameClient::handleChallengeForwarded(const ParsedMessage& m) {
     const std::string& challenger = m.text(Field::nickname);
     play("challenge");
-    forget(Purpose::challenge);
-    ask(Purpose::challenge, QuestionKind::messageOkCancel, "有一位名叫" + challenger + "的玩家向你发起挑战，是否接受？",
+    forget(Topic::challenge);
+    ask(Topic::challenge, QuestionKind::messageOkCancel, "有一位名叫" + challenger + "的玩家向你发起挑战，是否接受？",
         "挑战", {}, challenger);
 }
 
@@ -93,27 +96,27 @@ constexpr const char* kPasswordPrompt =
 void GameClient::setPassword() {
     if (listView_ == skillChoiceView || listView_ == roundPlaybackView) return play("ban");
     if (localPlayer_.requestPause > 0) return play("busy");
-    forget(Purpose::password);
-    forget(Purpose::passwordAgain);
-    ask(Purpose::password, QuestionKind::inputMasked, kPasswordPrompt, "设置密码");
+    forget(Topic::password);
+    forget(Topic::passwordAgain);
+    ask(Topic::password, QuestionKind::inputMasked, kPasswordPrompt, "设置密码");
 }
 
 // Cancel on either box leaves the password as it was.
 void GameClient::answerPassword(const Answer& a) {
     if (a.button != Button::ok) return;
     refuseNonGbk(a);
-    ask(Purpose::passwordAgain, QuestionKind::inputMasked, "请再次输入密码：", "确认密码", {}, a.text);
+    ask(Topic::passwordAgain, QuestionKind::inputMasked, "请再次输入密码：", "确认密码", {}, a.text);
 }
 
 void GameClient::answerPasswordAgain(const Answer& a, const std::string& first) {
     if (a.button != Button::ok) return;
     const int width = gbkWidth(first).value_or(-1);
     if (width < 4 || width > 10 || a.text != first) {
-        ask(Purpose::password, QuestionKind::inputMasked, kPasswordPrompt, "设置密码");
+        ask(Topic::password, QuestionKind::inputMasked, kPasswordPrompt, "设置密码");
         return;
     }
     localPlayer_.requestPause = 2;
-    sendOrReport(buildMessage(MessageId::SetPassword, {localPlayer_.playerNumber, first}));
+    if (sendOrReport(buildMessage(MessageId::SetPassword, {localPlayer_.playerNumber, first}))) passwordSent_ = first;
 }
 
 }  // namespace sanguo::client

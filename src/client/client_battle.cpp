@@ -16,7 +16,7 @@ namespace sanguo::client {
 
 // "1705": the battle begins.
 void GameClient::handleBattleStarts(const ParsedMessage& m) {
-    forget(Purpose::challenge);  // an open challenge question is void now
+    forget(Topic::challenge);  // an open challenge question is void now
     battle_.startBattle(static_cast<int>(m.number(Field::opponent)), m.text(Field::nickname));
 }
 
@@ -294,6 +294,7 @@ void ClientBattle::onEngagementResult(int result) {
     const GameObject fallen = enemyGeneral;
     const EngagementEnd end =
         winEngagement(state, session_.player, session_.myGenerals, result, session_.generalRoster);
+    session_.host.tell({GameEvent::engagementWon, outcomeOf(result)});
     if (end.dieCue) {
         playDieCue(fallen, soundTables_, session_.sound);
         if (tell_)
@@ -326,6 +327,7 @@ void ClientBattle::onEngagementConfirmed(int result) {
     if (!reportedLoss_ || *reportedLoss_ != result) return;  // not the loss this client reported
     reportedLoss_.reset();
     const EngagementEnd end = loseEngagement(state, session_.player, session_.myGenerals, result, session_.random);
+    session_.host.tell({GameEvent::engagementLost, outcomeOf(result)});
     endEngagement(end);
     if (heldDispatch_) {
         const int next = *heldDispatch_;
@@ -387,6 +389,7 @@ void ClientBattle::leave(bool opponentGone) {
     PlayerRecord& me = session_.player;
     if (reportedLoss_) settleReportedLoss();
     const BattleLeft left = leaveBattle(state, me, session_.myGenerals, opponentGone, session_.random);
+    if (!opponentGone) session_.host.tell({GameEvent::battleWon});
     clearRound();
     endView();
     if (left.append)
@@ -428,6 +431,7 @@ void ClientBattle::retreatAnswered(bool ok) {
     endView();
     show(r.text);
     session_.host.play(r.sound);
+    session_.host.tell({GameEvent::battleLost});
     session_.clock.setPeriod(kBattlePeriodMs);
     session_.music.startMusic("sanguo");
 }

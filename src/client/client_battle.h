@@ -21,6 +21,7 @@
 #include "battle/outcome.h"
 #include "battle/playback.h"
 #include "battle/round_driver.h"
+#include "client/game_event.h"
 #include "client/list_view.h"
 #include "data/game_object.h"
 #include "data/player_record.h"
@@ -55,6 +56,8 @@ public:
     virtual void leaveGame() = 0;
     // The retreat question; its answer comes back as ClientBattle::retreatAnswered.
     virtual void askRetreat(const std::string& question) = 0;
+    // What happened, for a listener that is not a person.
+    virtual void tell(GameEvent event) = 0;
 
 protected:
     ~BattleHost() = default;

@@ -37,16 +37,16 @@ std::string withoutSpaces(std::string text) {
 // from is asked again by its caller.
 void GameClient::refuseNonGbk(const Answer& a) {
     if (a.button == Button::ok && !fitsGbk(a.text))
-        ask(Purpose::information, QuestionKind::messageOk, "输入的文字中有游戏无法使用的字符，请重新输入。");
+        ask(Topic::information, QuestionKind::messageOk, "输入的文字中有游戏无法使用的字符，请重新输入。");
 }
 
 // ------------------------------------------------------------------ new game and continue
 
 void GameClient::startNewGame() {
-    forget(Purpose::newGameNickname);
-    forget(Purpose::serverAddress);
+    forget(Topic::nickname);
+    forget(Topic::serverAddress);
     if (!validNewNickname(localPlayer_.nickname)) {
-        ask(Purpose::newGameNickname, QuestionKind::inputText, kNicknamePrompt, kNicknameTitle);
+        ask(Topic::nickname, QuestionKind::inputText, kNicknamePrompt, kNicknameTitle);
         return;
     }
     askServerAddress("new");
@@ -57,22 +57,22 @@ void GameClient::answerNewGameNickname(const Answer& a) {
     if (a.button == Button::ok) localPlayer_.nickname = a.text;  // Cancel leaves it as it was
     refuseNonGbk(a);
     if (!validNewNickname(localPlayer_.nickname)) {
-        ask(Purpose::newGameNickname, QuestionKind::inputText, kNicknamePrompt, kNicknameTitle);
+        ask(Topic::nickname, QuestionKind::inputText, kNicknamePrompt, kNicknameTitle);
         return;
     }
     askServerAddress("new");
 }
 
 void GameClient::continueGame() {
-    forget(Purpose::newGameNickname);
-    forget(Purpose::serverAddress);
+    forget(Topic::nickname);
+    forget(Topic::serverAddress);
     askServerAddress("continue");
 }
 
 // The address the player picked from the recommended servers, else the one he types.
 void GameClient::askServerAddress(const std::string& kind) {
     if (chosenServerAddress_.empty()) {
-        ask(Purpose::serverAddress, QuestionKind::inputText, "请输入服务器IP地址", "输入地址",
+        ask(Topic::serverAddress, QuestionKind::inputText, "请输入服务器IP地址", "输入地址",
             localPlayer_.serverAddress, kind);
         return;
     }
@@ -84,7 +84,7 @@ void GameClient::answerServerAddress(const Answer& a, const std::string& kind) {
     if (!connectItemsEnabled()) return play("ban");
     std::string address = a.button == Button::ok ? std::string(trimSpaces(a.text)) : std::string();
     if (address.empty()) {
-        ask(Purpose::serverAddress, QuestionKind::inputText, "请输入服务器IP地址", "输入地址",
+        ask(Topic::serverAddress, QuestionKind::inputText, "请输入服务器IP地址", "输入地址",
             localPlayer_.serverAddress, kind);
         return;
     }
@@ -123,9 +123,9 @@ void GameClient::handleLoginAccepted(const ParsedMessage& m) {
     }
     continueNickname_.clear();
     continuePassword_.clear();
-    forget(Purpose::continueNickname);
-    forget(Purpose::continuePassword);
-    ask(Purpose::continueNickname, QuestionKind::inputText, "输入上次所用的昵称：", kNicknameTitle);
+    forget(Topic::continueNickname);
+    forget(Topic::continuePassword);
+    ask(Topic::continueNickname, QuestionKind::inputText, "输入上次所用的昵称：", kNicknameTitle);
 }
 
 void GameClient::answerContinueNickname(const Answer& a) {
@@ -133,7 +133,7 @@ void GameClient::answerContinueNickname(const Answer& a) {
     if (a.button == Button::ok) continueNickname_ = a.text;
     refuseNonGbk(a);
     if (!widthBetween(continueNickname_, 2, 10)) {
-        ask(Purpose::continueNickname, QuestionKind::inputText, "输入上次所用的昵称：", kNicknameTitle,
+        ask(Topic::continueNickname, QuestionKind::inputText, "输入上次所用的昵称：", kNicknameTitle,
             continueNickname_);
         return;
     }
@@ -141,7 +141,7 @@ void GameClient::answerContinueNickname(const Answer& a) {
 }
 
 void GameClient::askContinuePassword() {
-    ask(Purpose::continuePassword, QuestionKind::inputMasked, "输入密码：（如没有设置过则直接回车", "密码",
+    ask(Topic::continuePassword, QuestionKind::inputMasked, "输入密码：（如没有设置过则直接回车", "密码",
         continuePassword_);
 }
 
@@ -162,8 +162,8 @@ void GameClient::answerContinuePassword(const Answer& a) {
 // "12name": the nickname is taken; the player chooses another.
 void GameClient::handleNicknameTaken(const ParsedMessage&) {
     localPlayer_.nickname.clear();
-    forget(Purpose::retakenNickname);
-    ask(Purpose::retakenNickname, QuestionKind::inputText, "此昵称已被其他玩家使用，请重新取名（2-10字节）",
+    forget(Topic::retakenNickname);
+    ask(Topic::retakenNickname, QuestionKind::inputText, "此昵称已被其他玩家使用，请重新取名（2-10字节）",
         kNicknameTitle);
 }
 
@@ -173,7 +173,7 @@ void GameClient::answerRetakenNickname(const Answer& a) {
     refuseNonGbk(a);
     if (!widthBetween(localPlayer_.nickname, 2, 10)) {
         localPlayer_.nickname.clear();
-        ask(Purpose::retakenNickname, QuestionKind::inputText, "此昵称已被其他玩家使用，请重新取名（2-10字节）",
+        ask(Topic::retakenNickname, QuestionKind::inputText, "此昵称已被其他玩家使用，请重新取名（2-10字节）",
             kNicknameTitle);
         return;
     }
@@ -183,8 +183,8 @@ void GameClient::answerRetakenNickname(const Answer& a) {
 // The player now owns an army: the connect items go for good, the clock and the lobby music start.
 void GameClient::loginCompleted() {
     loggedIn_ = true;
-    forget(Purpose::newGameNickname);
-    forget(Purpose::serverAddress);
+    forget(Topic::nickname);
+    forget(Topic::serverAddress);
     ports_.clock.setPeriod(1000);
     music_.startMusic("sanguo");
     localPlayer_.recordLines.push_back("本次连线时间：" + ports_.system.dateTimeText() + "。");
@@ -197,7 +197,10 @@ void GameClient::handleGeneralJoins(const ParsedMessage& m) {
     g.setTroops(g.maxTroops() * 100);
     myGenerals_.push_back(g);
     const bool first = myGenerals_.size() == 1;
-    if (!first) play("findok");
+    if (!first) {
+        play("findok");
+        tell({GameEvent::generalJoined});
+    }
     playVoice(g, "hey");
     std::string text;
     if (first) {

@@ -223,20 +223,26 @@ void GameClient::onTick() {
 
 // ------------------------------------------------------------------ questions
 
-int GameClient::ask(Purpose purpose, QuestionKind kind, std::string text, std::string title, std::string initial,
+int GameClient::ask(Topic topic, QuestionKind kind, std::string text, std::string title, std::string initial,
                     std::string context) {
     int id = nextQuestionId_++;
-    openQuestions_[id] = OpenQuestion{purpose, std::move(context)};
-    ports_.dialogs.ask(Question{id, kind, std::move(text), std::move(title), std::move(initial)});
+    openQuestions_[id] = OpenQuestion{topic, std::move(context)};
+    ports_.dialogs.ask(Question{id, topic, kind, std::move(text), std::move(title), std::move(initial)});
     return id;
 }
 
 void GameClient::askRetreat(const std::string& question) {
-    ask(Purpose::retreat, QuestionKind::messageOkCancel, question, kRetreatQuestionTitle);
+    ask(Topic::retreat, QuestionKind::messageOkCancel, question, kRetreatQuestionTitle);
 }
 
-void GameClient::forget(Purpose purpose) {
-    std::erase_if(openQuestions_, [purpose](const auto& q) { return q.second.purpose == purpose; });
+void GameClient::forget(Topic topic) {
+    std::erase_if(openQuestions_, [topic](const auto& q) { return q.second.topic == topic; });
+}
+
+std::string GameClient::challenger() const {
+    for (const auto& [id, q] : openQuestions_)
+        if (q.topic == Topic::challenge) return q.context;
+    return {};
 }
 
 void GameClient::onAnswer(const Answer& answer) {
@@ -252,18 +258,24 @@ void GameClient::onAnswer(const Answer& answer) {
     } check{*this};
     OpenQuestion q = std::move(it->second);
     openQuestions_.erase(it);
-    switch (q.purpose) {
-        case Purpose::information: return;
-        case Purpose::newGameNickname: return answerNewGameNickname(answer);
-        case Purpose::serverAddress: return answerServerAddress(answer, q.context);
-        case Purpose::continueNickname: return answerContinueNickname(answer);
-        case Purpose::continuePassword: return answerContinuePassword(answer);
-        case Purpose::retakenNickname: return answerRetakenNickname(answer);
-        case Purpose::challenge: return answerChallenge(answer, q.context);
-        case Purpose::password: return answerPassword(answer);
-        case Purpose::passwordAgain: return answerPasswordAgain(answer, q.context);
-        case Purpose::scoreReport: return answerScoreReport(answer);
-        case Purpose::retreat: return battle_.retreatAnswered(answer.button == Button::ok);
+    switch (q.topic) {
+        case Topic::information: return;
+        // The front end's own questions are answered to it, never here.
+        case Topic::welcome:
+        case Topic::playerLimit:
+        case Topic::hostAddress:
+        case Topic::exitGame:
+        case Topic::destroyServer: return;
+        case Topic::nickname: return answerNewGameNickname(answer);
+        case Topic::serverAddress: return answerServerAddress(answer, q.context);
+        case Topic::continueNickname: return answerContinueNickname(answer);
+        case Topic::continuePassword: return answerContinuePassword(answer);
+        case Topic::retakenNickname: return answerRetakenNickname(answer);
+        case Topic::challenge: return answerChallenge(answer, q.context);
+        case Topic::password: return answerPassword(answer);
+        case Topic::passwordAgain: return answerPasswordAgain(answer, q.context);
+        case Topic::scoreReport: return answerScoreReport(answer);
+        case Topic::retreat: return battle_.retreatAnswered(answer.button == Button::ok);
     }
 }
 
@@ -342,7 +354,7 @@ bool GameClient::onCommand(Command command) {
 }
 
 void GameClient::showAbout() {
-    ask(Purpose::information, QuestionKind::messageOk, aboutText(gameInfo_), "信息：");
+    ask(Topic::information, QuestionKind::messageOk, aboutText(gameInfo_), "信息：");
 }
 
 void GameClient::startedHosting() {

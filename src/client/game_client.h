@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "audio/background_music.h"
+#include "battle/outcome.h"
 #include "client/client_battle.h"
-#include "client/client_constants.h"
 #include "client/client_ports.h"
 #include "client/key_table.h"
 #include "client/keys.h"
@@ -25,6 +25,12 @@
 #include "protocol/messages.h"
 
 namespace sanguo::client {
+
+// A name in the player list marked as under truce ("_免战"): he takes no challenge.
+bool listedUnderTruce(std::string_view listedName);
+
+// The entries of the camp menu, by their place in 选择列表框 (item 0 the header).
+enum CampEntry : int { campRecruit = 1, campTreat = 2, campEnlist = 3, campBack = 4 };
 
 class GameClient : private BattleHost {
 public:
@@ -73,6 +79,10 @@ public:
     const ClientBattle& battle() const { return battle_; }
     // Each operation of a round's playback told as a line (the terminal's --show-sounds),
     // or only the sounds played.
+    // Each GameEvent as it happens.
+    void tellEvents(std::function<void(const GameEvent&)> listener) { events_ = std::move(listener); }
+    // The player whose challenge awaits this player's answer; empty when none does.
+    std::string challenger() const;
     void tellPlayback(std::function<void(const std::string&)> tell,
                       PlaybackTelling what = PlaybackTelling::everyOperation) {
         battle_.tellPlayback(std::move(tell), what);
@@ -127,28 +137,15 @@ private:
     void handleCardRequest(const ParsedMessage& m, std::string_view senderField);
 
     // ---- questions: asked, answered later by id
-    enum class Purpose {
-        information,         // an OK box that needs no answer
-        newGameNickname,
-        serverAddress,
-        continueNickname,
-        continuePassword,
-        retakenNickname,
-        challenge,
-        password,
-        passwordAgain,
-        scoreReport,
-        retreat,
-    };
     struct OpenQuestion {
-        Purpose purpose;
+        Topic topic;
         std::string context;  // the challenger, the first password, the address kind
     };
-    int ask(Purpose purpose, QuestionKind kind, std::string text, std::string title = {},
+    int ask(Topic topic, QuestionKind kind, std::string text, std::string title = {},
             std::string initial = {}, std::string context = {});
     void refuseNonGbk(const Answer& a);
-    // Forgets the open questions of that purpose: their answers come too late.
-    void forget(Purpose purpose);
+    // Forgets the open questions of that topic: their answers come too late.
+    void forget(Topic topic);
 
     void answerNewGameNickname(const Answer& a);
     void answerServerAddress(const Answer& a, const std::string& kind);
@@ -212,6 +209,9 @@ private:
     void askRetreat(const std::string& question) override;
 
     // ---- output helpers
+    void tell(GameEvent event) override {
+        if (events_) events_(event);
+    }
     void show(const std::string& text, Caret caret = Caret::start) override;
     void play(const std::string& name) override;
     void playVoice(const GameObject& general, std::string_view ending) override;
@@ -255,6 +255,8 @@ private:
     int pageRequest_ = 0;  // the id of the recommended-servers page being read
     std::string continueNickname_;
     std::string continuePassword_;
+    std::string passwordSent_;  // the new access password the server has not confirmed yet
+    std::function<void(const GameEvent&)> events_;
 
     ClientBattle battle_;
 };

@@ -2,6 +2,7 @@
 // the news, the emotes, and the server's texts, notices and relayed records.
 
 #include <array>
+#include <utility>
 
 #include "client/game_client.h"
 #include "data/notices.h"
@@ -186,13 +187,16 @@ void GameClient::sendEmote(int digit) {
 
 // "00": a refusal in a message box.
 void GameClient::handleError(const ParsedMessage& m) {
-    ask(Purpose::information, QuestionKind::messageOk, m.text(Field::text));
+    ask(Topic::information, QuestionKind::messageOk, m.text(Field::text));
 }
 
-// "11": a text of the server.
+// "11": a text of the server. The one confirming a new password makes it the player's.
 void GameClient::handleInfo(const ParsedMessage& m) {
-    show(m.text(Field::text), Caret::end);
+    const std::string& text = m.text(Field::text);
+    if (text == kPasswordSavedText && !passwordSent_.empty()) localPlayer_.password = std::exchange(passwordSent_, {});
+    show(text, Caret::end);
     play("message");
+    tell({GameEvent::serverText});
 }
 
 // "26": one of the host's notices.
@@ -278,7 +282,7 @@ void GameClient::reportScore() {
     const int count = static_cast<int>(myGenerals_.size());
     const std::string code = identificationCode(localPlayer_, count, constants_.scoreCodeA, constants_.scoreCodeB);
     ports_.system.setClipboard(scoreReportText(localPlayer_, myGenerals_, code));
-    ask(Purpose::scoreReport, QuestionKind::messageYesNoCancel,
+    ask(Topic::scoreReport, QuestionKind::messageYesNoCancel,
         "本次战绩已复制到剪贴板，如您已是Velmora网会员，请点‘是’按钮直接进入Zorv榜页面进行跟贴。\r\n"
         "打开页面后您可以按几次ALT+Z跳转到可编辑文字处，按CTRL+V贴出本次战绩，然后TAB一下再点击‘发表回复’即可！\r\n"
         "Velmora管理组会根据大家上报的战绩，不定期地对表现出众的玩家给予各种奖励哦～\r\n"

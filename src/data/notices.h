@@ -9,4 +9,8 @@ namespace sanguo {
 
 const std::array<std::string_view, 5>& noticeTexts();
 
+// The server's "11" text confirming a new access password: the player's
+// program takes the password as kept when it comes.
+inline constexpr std::string_view kPasswordSavedText = "密码设置成功！";
+
 }  // namespace sanguo

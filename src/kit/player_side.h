@@ -23,8 +23,8 @@ namespace sanguo::kit {
 
 // What the front end brings.
 struct PlayerFrontEnd {
-    client::Display& display;
-    client::Dialogs& dialogs;
+    Display& display;
+    Dialogs& dialogs;
     Sound& sound;
     MusicPlayer& music;
     std::function<void(const std::string&)> setClipboard;

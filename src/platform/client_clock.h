@@ -8,7 +8,7 @@
 
 namespace sanguo {
 
-class ClientClock final : public client::Clock {
+class ClientClock final : public Clock {
 public:
     explicit ClientClock(std::function<void()> onTick) : clock_(std::move(onTick)) {}
     void setPeriod(int milliseconds) override { clock_.setPeriod(milliseconds); }

@@ -141,8 +141,8 @@ void IniSettings::write(const std::string& section, const std::string& key, cons
     std::filesystem::rename(temporary, configFile(), ec);
 }
 
-client::ClientConstants IniSettings::constants() const {
-    client::ClientConstants c;
+ClientConstants IniSettings::constants() const {
+    ClientConstants c;
     const std::string text = readFile(directory_ / "settings.ini");
     if (text.empty()) return c;
     const struct {

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "client/client_constants.h"
+#include "ports/settings.h"
 #include "ports/settings.h"
 
 namespace sanguo {
@@ -26,7 +26,7 @@ std::string withIniValue(std::string_view text, std::string_view section, std::s
 // be written, else $XDG_CONFIG_HOME/sanguo (~/.config/sanguo).
 std::filesystem::path defaultConfigDirectory(const std::filesystem::path& programDirectory);
 
-class IniSettings final : public client::Settings {
+class IniSettings final : public Settings {
 public:
     explicit IniSettings(std::filesystem::path directory);
 
@@ -36,7 +36,7 @@ public:
     // Settings port (on config.ini)
     std::string read(const std::string& section, const std::string& key) override;
     void write(const std::string& section, const std::string& key, const std::string& value) override;
-    client::ClientConstants constants() const override;
+    ClientConstants constants() const override;
 
 private:
     std::filesystem::path directory_;

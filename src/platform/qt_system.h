@@ -17,7 +17,7 @@ class QNetworkAccessManager;
 
 namespace sanguo {
 
-class QtSystem final : public QObject, public client::System {
+class QtSystem final : public QObject, public System {
     Q_OBJECT
 public:
     struct Hooks {

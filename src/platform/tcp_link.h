@@ -46,7 +46,7 @@ private:
     Handler& handler_;
 };
 
-class TcpLink final : public QObject, public client::Link {
+class TcpLink final : public QObject, public Link {
     Q_OBJECT
 public:
     explicit TcpLink(QObject* parent = nullptr);

@@ -3,7 +3,7 @@
 // keeps the background music looping. The core only sets its period; the
 // ticks come back as events, so tests advance time by hand.
 
-namespace sanguo::client {
+namespace sanguo {
 
 // 游戏时钟: calls GameClient::onTick every period.
 class Clock {
@@ -13,4 +13,4 @@ public:
     virtual void setPeriod(int milliseconds) = 0;
 };
 
-}  // namespace sanguo::client
+}  // namespace sanguo

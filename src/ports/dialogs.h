@@ -8,7 +8,7 @@
 
 #include <string>
 
-namespace sanguo::client {
+namespace sanguo {
 
 enum class QuestionKind {
     messageOk,           // message box, OK
@@ -19,9 +19,31 @@ enum class QuestionKind {
     inputInteger,        // input box, whole number
 };
 
-// A question put to the player. The core gives each one a fresh id.
+// What a question asks. Its answer is read by it, and a player who is not a
+// person (a practice bot) answers by it, never by the question's words.
+enum class Topic {
+    information,       // a message: nothing to answer but OK
+    nickname,          // a new game's nickname
+    serverAddress,     // the battlefield's address
+    continueNickname,  // the nickname of a continued game
+    continuePassword,  // the password of a continued game
+    retakenNickname,   // another nickname: the one given is taken on this battlefield
+    password,          // a new access password
+    passwordAgain,     // the new access password once more
+    challenge,         // another player's challenge: accept or decline
+    retreat,           // a retreat that costs gold: go ahead or not
+    scoreReport,       // the score report copied: the forum, the home page or neither
+    welcome,           // the window's greeting before the game loads
+    playerLimit,       // the host: how many players the battlefield takes
+    hostAddress,       // the host: the battlefield's address, copied to the clipboard
+    exitGame,          // leave the program?
+    destroyServer,     // the host leaves: empty the battlefield's backup?
+};
+
+// A question put to the player. Whoever asks gives each one a fresh id.
 struct Question {
     int id = 0;
+    Topic topic = Topic::information;
     QuestionKind kind = QuestionKind::messageOk;
     std::string text;     // the prompt or the message
     std::string title;    // the caption; empty = the platform's default
@@ -30,21 +52,21 @@ struct Question {
 
 enum class Button { ok, cancel, yes, no };
 
-// The player's answer, handed back to GameClient::onAnswer. A message box
-// closed with the window's close button answers cancel (OK-only: ok).
+// The player's answer, handed back to whoever asked. A message box closed
+// with the window's close button answers cancel (OK-only: ok).
 struct Answer {
     int id = 0;
     Button button = Button::ok;
     std::string text;  // input boxes: what was typed (integer boxes: its digits)
 };
 
-// Modal boxes, asked but never awaited: ask() shows the box and returns at
-// once; the answer comes later as an event. Several questions may be open; a
-// front end may show them one after another.
+// Modal boxes, asked but never awaited: ask() returns at once; the answer
+// comes later as an event. Several questions may be asked before the first is
+// answered; the player sees them one after another.
 class Dialogs {
 public:
     virtual ~Dialogs() = default;
     virtual void ask(const Question& question) = 0;
 };
 
-}  // namespace sanguo::client
+}  // namespace sanguo

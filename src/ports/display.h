@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-namespace sanguo::client {
+namespace sanguo {
 
 // One line of 选择列表框 after the header: its text and its item value (a
 // position in myGenerals, a player number, a roster number, a notice number).
@@ -50,4 +50,4 @@ public:
     virtual void focusList() = 0;
 };
 
-}  // namespace sanguo::client
+}  // namespace sanguo

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace sanguo::client {
+namespace sanguo {
 
 // The connection of this player to a battlefield (the TCP client 游戏客户).
 // Framing is the Link's business: send() takes one whole message, and each
@@ -28,4 +28,4 @@ public:
     virtual void close() = 0;
 };
 
-}  // namespace sanguo::client
+}  // namespace sanguo

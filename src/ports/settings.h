@@ -5,9 +5,29 @@
 
 #include <string>
 
-#include "client/client_constants.h"
+namespace sanguo {
 
-namespace sanguo::client {
+// Addresses and constants the player's program keeps as settings. The values
+// here are the defaults; Settings::constants() may give others.
+struct ClientConstants {
+    // The forum thread that lists recommended servers ("[1号服务器地址]" …).
+    std::string recommendedServersPage =
+        "https://velmora.example.org/forum.php?mod=viewthread&tid=283&extra=page%3D1";
+    // The forum thread where score reports are posted.
+    std::string reportThread = "https://velmora.example.org/forum.php?mod=viewthread&tid=280&extra=page%3D1";
+    // The community's pages of the Help menu (the administrators' chat links
+    // are those of gameInfo).
+    std::string homePage = "https://velmora.example.org/";
+    std::string updatesPage = "https://velmora.example.org/forum.php?mod=viewthread&tid=275&extra=page%3D1";
+    std::string discussionPage = "https://velmora.example.org/forum.php?mod=viewthread&tid=276&extra=page%3D1";
+    std::string shopPage = "https://ostrelle.example.org/shop";
+    // The local help page, next to the program.
+    std::string helpPage = "游戏操作说明.html";
+    // The two constants of the score report's identification code:
+    // (score + gold + A) × (generals + B).
+    long long scoreCodeA = 1982;
+    long long scoreCodeB = 7;
+};
 
 // config.ini (section "sanguo", key "server": the last server address) and the
 // program's other settings.
@@ -22,4 +42,4 @@ public:
     virtual ClientConstants constants() const { return {}; }
 };
 
-}  // namespace sanguo::client
+}  // namespace sanguo

@@ -5,7 +5,7 @@
 
 #include <string>
 
-namespace sanguo::client {
+namespace sanguo {
 
 // What the operating system tells and does for the player's program.
 class System {
@@ -27,4 +27,4 @@ public:
     virtual void httpGet(int requestId, const std::string& url) = 0;
 };
 
-}  // namespace sanguo::client
+}  // namespace sanguo

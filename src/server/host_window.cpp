@@ -6,13 +6,11 @@
 
 namespace sanguo::host {
 
-using client::Button;
-using client::Question;
-using client::QuestionKind;
 
 Question playerLimitQuestion(int id, std::optional<int> currentLimit) {
     Question q;
     q.id = id;
+    q.topic = Topic::playerLimit;
     q.kind = QuestionKind::inputInteger;
     q.title = "设置玩家上限";
     if (currentLimit) {
@@ -45,6 +43,7 @@ std::string publicAddressFromPage(std::string_view page) {
 Question addressQuestion(int id, const std::string& address) {
     Question q;
     q.id = id;
+    q.topic = Topic::hostAddress;
     q.kind = QuestionKind::messageOkCancel;
     q.title = "获取服务器地址";
     q.text = "你的服务器IP地址是\r\n" + address +
@@ -61,8 +60,8 @@ std::string hostingStartedText(const std::string& address) {
 
 std::string noticeListHeader() { return "如须发送公告给所有在线玩家，请选择以下内容，按回车发送。"; }
 
-std::vector<client::ListItem> noticeListItems() {
-    std::vector<client::ListItem> items;
+std::vector<ListItem> noticeListItems() {
+    std::vector<ListItem> items;
     int k = 0;
     for (std::string_view text : noticeTexts()) items.push_back({std::string(text), ++k});
     return items;
@@ -82,6 +81,7 @@ CloseStep closeRequested(int questionId) {
     CloseStep s;
     s.action = CloseAction::ask;
     s.question.id = questionId;
+    s.question.topic = Topic::exitGame;
     s.question.kind = QuestionKind::messageOkCancel;
     s.question.title = "是否退出";
     s.question.text = "确定要退出游戏吗？";
@@ -94,6 +94,7 @@ CloseStep exitAnswered(Button button, bool hosting, int nextQuestionId) {
     CloseStep s;
     s.action = CloseAction::ask;
     s.question.id = nextQuestionId;
+    s.question.topic = Topic::destroyServer;
     s.question.kind = QuestionKind::messageYesNoCancel;
     s.question.title = "确定销毁服务器";
     s.question.text =

@@ -19,7 +19,7 @@ inline constexpr int kSuggestedPlayerLimit = 10;
 
 // The integer box asking for the player limit: the first start, or a change
 // of a running battlefield (its initial text the current limit).
-client::Question playerLimitQuestion(int id, std::optional<int> currentLimit);
+Question playerLimitQuestion(int id, std::optional<int> currentLimit);
 // The limit typed in the box when it lies from 2 to 100; otherwise the box comes back.
 std::optional<int> readPlayerLimit(std::string_view answer);
 
@@ -29,14 +29,14 @@ std::string publicAddressFromPage(std::string_view page);
 
 // "获取服务器地址": the address, copied to the clipboard; OK keeps it, Cancel
 // opens the IP-lookup page.
-client::Question addressQuestion(int id, const std::string& address);
+Question addressQuestion(int id, const std::string& address);
 
 // What 显示编辑框 says when the battlefield has started.
 std::string hostingStartedText(const std::string& address);
 
 // The notice list (list view 9): its header and one item per notice, valued 1..5.
 std::string noticeListHeader();
-std::vector<client::ListItem> noticeListItems();
+std::vector<ListItem> noticeListItems();
 
 // The host's news view: every line of the news log followed by CR LF, then
 // the counts of players online, players registered and generals still free.
@@ -57,14 +57,14 @@ enum class CloseAction {
 
 struct CloseStep {
     CloseAction action = CloseAction::stay;
-    client::Question question;  // with ask
+    Question question;  // with ask
 };
 
 // The window is asked to close: the first question, "确定要退出游戏吗？".
 CloseStep closeRequested(int questionId);
 // The answer to the first question; a hosting program asks the second.
-CloseStep exitAnswered(client::Button button, bool hosting, int nextQuestionId);
+CloseStep exitAnswered(Button button, bool hosting, int nextQuestionId);
 // The answer to the second question, "确定销毁服务器".
-CloseStep destroyAnswered(client::Button button);
+CloseStep destroyAnswered(Button button);
 
 }  // namespace sanguo::host

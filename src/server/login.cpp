@@ -1,6 +1,7 @@
 // Logins, registration of a nickname, the continued login and the access password.
 #include <algorithm>
 
+#include "data/notices.h"
 #include "protocol/fields.h"
 #include "protocol/gbk.h"
 #include "server/battlefield_server.h"
@@ -174,7 +175,7 @@ void BattlefieldServer::handleSetPassword(const Incoming& in) {
     if (password.empty()) {
         RegistryEntry& entry = state_.playerRegistry.entry(n);
         entry.password.clear();
-        return send(entry.connection, buildMessage(MessageId::Info, {"密码设置成功！"}));
+        return send(entry.connection, buildMessage(MessageId::Info, {std::string(kPasswordSavedText)}));
     }
     const std::string nickname = state_.playerRegistry.entry(n).nickname;
     const std::uint64_t ticket = hold(in.connection);
@@ -186,7 +187,7 @@ void BattlefieldServer::handleSetPassword(const Incoming& in) {
             log_.line("password not set: player " + std::to_string(n) + " (hashing failed)");
         } else if (same) {
             state_.playerRegistry.entry(n).password = std::move(stored);
-            if (live) send(connection, buildMessage(MessageId::Info, {"密码设置成功！"}));
+            if (live) send(connection, buildMessage(MessageId::Info, {std::string(kPasswordSavedText)}));
         }
         if (live) release(connection);
     });

@@ -148,6 +148,40 @@ TEST(BotPlayer, OutOfGeneralsItLeavesTheGameAndBeginsANewOneUnderItsName) {
     EXPECT_TRUE(s.bot.finished());
 }
 
+TEST(BotPlayer, AServerGoneIsCalledAgainAfterPausesThatGrowToTheLongest) {
+    Seat s(setup("secret1"));
+    s.continued(0, armyItem(5, rosterGeneral(5).maxStamina(), 100));
+    s.bot.onClosed();  // the server went away
+    EXPECT_EQ(s.bot.tally().unexpectedCloses, 1);
+    // Nobody answers at first: each call fails, and the next waits twice as long.
+    for (const int pause : {2, 4, 8, 16, 30, 30}) {
+        const size_t calls = s.link.connects.size();
+        s.ticks(pause - 1);
+        EXPECT_EQ(s.link.connects.size(), calls) << "called before its pause of " << pause << " s";
+        s.ticks(1);
+        ASSERT_EQ(s.link.connects.size(), calls + 1) << "not called after its pause of " << pause << " s";
+        EXPECT_EQ(s.link.connects.back().first, "127.0.0.1:5000");
+        s.bot.onClosed();  // refused
+    }
+    // The server is back: the bot continues its game with its password.
+    s.ticks(30);
+    s.bot.onConnected();
+    s.receive("01");
+    EXPECT_EQ(s.last().substr(0, 4), "0102");
+    s.receive("1704     7");
+    EXPECT_EQ(s.last(), "22   练1人机   secret1     7");
+    s.receive("1706       0       0" + armyItem(5, rosterGeneral(5).maxStamina(), 100));
+    EXPECT_EQ(s.bot.tally().logins, 2);
+    EXPECT_EQ(s.bot.tally().newGames, 0);
+    // Stopping, it calls no more.
+    s.bot.onClosed();
+    s.bot.stop();
+    const size_t calls = s.link.connects.size();
+    s.ticks(40);
+    EXPECT_EQ(s.link.connects.size(), calls);
+    EXPECT_TRUE(s.bot.finished());
+}
+
 TEST(BotPlayer, AcceptsEveryChallengeWhileFreeAndNoneWhenStopping) {
     Seat s(setup());
     s.newGame();

@@ -8,8 +8,6 @@
 namespace sanguo::host {
 namespace {
 
-using client::Button;
-using client::QuestionKind;
 
 TEST(HostWindow, PlayerLimitBoxTakesTwoToHundredAndComesBackOtherwise) {
     const struct {
@@ -19,11 +17,12 @@ TEST(HostWindow, PlayerLimitBoxTakesTwoToHundredAndComesBackOtherwise) {
                  {"", {}}, {"-5", {}}, {"1e2", {}}, {"99999", {}}};
     for (const auto& c : cases) EXPECT_EQ(readPlayerLimit(c.typed), c.limit) << c.typed;
 
-    const client::Question first = playerLimitQuestion(1, std::nullopt);
+    const Question first = playerLimitQuestion(1, std::nullopt);
     EXPECT_EQ(first.kind, QuestionKind::inputInteger);
+    EXPECT_EQ(first.topic, Topic::playerLimit);
     EXPECT_EQ(first.text, "请输入最多允许的玩家连线数（2-100）：");
     EXPECT_EQ(first.initial, "10");
-    const client::Question change = playerLimitQuestion(2, 37);
+    const Question change = playerLimitQuestion(2, 37);
     EXPECT_EQ(change.text, "请修改已有服务器的最多允许的玩家连线数（2-100）：");
     EXPECT_EQ(change.initial, "37");
     EXPECT_EQ(change.title, "设置玩家上限");
@@ -65,6 +64,7 @@ TEST(HostWindow, ClosingAsksOnceWithoutHostingAndTwiceWhileHosting) {
     const CloseStep first = closeRequested(1);
     ASSERT_EQ(first.action, CloseAction::ask);
     EXPECT_EQ(first.question.kind, QuestionKind::messageOkCancel);
+    EXPECT_EQ(first.question.topic, Topic::exitGame);
     EXPECT_EQ(first.question.text, "确定要退出游戏吗？");
     EXPECT_EQ(first.question.title, "是否退出");
 
@@ -75,6 +75,7 @@ TEST(HostWindow, ClosingAsksOnceWithoutHostingAndTwiceWhileHosting) {
     ASSERT_EQ(second.action, CloseAction::ask);
     EXPECT_EQ(second.question.id, 2);
     EXPECT_EQ(second.question.kind, QuestionKind::messageYesNoCancel);
+    EXPECT_EQ(second.question.topic, Topic::destroyServer);
     EXPECT_EQ(second.question.title, "确定销毁服务器");
 
     EXPECT_EQ(destroyAnswered(Button::yes).action, CloseAction::closeAndEmptyBackup);

@@ -13,9 +13,6 @@
 namespace sanguo::tty {
 namespace {
 
-using client::Button;
-using client::Question;
-using client::QuestionKind;
 
 struct Screen {
     std::string printed;
@@ -38,7 +35,7 @@ struct Screen {
 
 TEST(TtyFrontEnd, TextsListsAndSelectionMovesArePrintedAsPlainLines) {
     Screen s;
-    s.frontEnd.setText("连接服务器成功！\r\n按TAB键可回到武将列表。\r\n", client::Caret::start);
+    s.frontEnd.setText("连接服务器成功！\r\n按TAB键可回到武将列表。\r\n", Caret::start);
     EXPECT_EQ(s.take(), "连接服务器成功！\n按TAB键可回到武将列表。\n\n");
     s.frontEnd.appendLine("你对着关羽冷笑不止。");
     EXPECT_EQ(s.take(), "你对着关羽冷笑不止。\n\n");
@@ -59,10 +56,14 @@ TEST(TtyFrontEnd, TextsListsAndSelectionMovesArePrintedAsPlainLines) {
 
 TEST(TtyFrontEnd, BoxesTakeTheirTurnsAndAnswerByKeyOrByScript) {
     Screen s;
-    s.frontEnd.ask(Question{1, QuestionKind::messageOkCancel, "有一位名叫刘备的玩家向你发起挑战，是否接受？", "挑战", {}});
-    s.frontEnd.ask(Question{2, QuestionKind::inputText, "请输入服务器IP地址", "输入地址", "127.0.0.1"});
-    s.frontEnd.ask(Question{3, QuestionKind::inputMasked, "输入密码：", "密码", "abcd"});
-    s.frontEnd.ask(Question{4, QuestionKind::messageOk, "没有找到对方！", "", {}});
+    s.frontEnd.questions().ask(Question{1, Topic::challenge, QuestionKind::messageOkCancel,
+                                        "有一位名叫刘备的玩家向你发起挑战，是否接受？", "挑战", {}});
+    s.frontEnd.questions().ask(Question{2, Topic::serverAddress, QuestionKind::inputText,
+                                        "请输入服务器IP地址", "输入地址", "127.0.0.1"});
+    s.frontEnd.questions().ask(Question{3, Topic::continuePassword, QuestionKind::inputMasked,
+                                        "输入密码：", "密码", "abcd"});
+    s.frontEnd.questions().ask(Question{4, Topic::information, QuestionKind::messageOk,
+                                        "没有找到对方！", "", {}});
     EXPECT_EQ(s.take(), "【挑战】有一位名叫刘备的玩家向你发起挑战，是否接受？\n[确定] [取消]\n");
     EXPECT_FALSE(s.frontEnd.typeAnswer("x"));  // a message box takes no text
     s.keys("\x1b");
@@ -91,7 +92,8 @@ TEST(TtyFrontEnd, ABoxThatOpensByItselfRefusesTheTerminalsKeysForHalfASecond) {
     s.frontEnd.setRefusal([&refused] { ++refused; });
     s.frontEnd.setList("当前战场上共有2位玩家", {{"刘备", 1}, {"曹操", 2}});
     s.frontEnd.focusList();
-    s.frontEnd.ask(Question{1, QuestionKind::messageOkCancel, "有一位名叫张飞的玩家向你发起挑战，是否接受？", "挑战", {}});
+    s.frontEnd.questions().ask(Question{1, Topic::challenge, QuestionKind::messageOkCancel,
+                                        "有一位名叫张飞的玩家向你发起挑战，是否接受？", "挑战", {}});
     s.take();
     s.keys("\r", 0);
     s.keys("\x1b", kUnbiddenBoxPauseMs - 1);
@@ -103,8 +105,10 @@ TEST(TtyFrontEnd, ABoxThatOpensByItselfRefusesTheTerminalsKeysForHalfASecond) {
     EXPECT_FALSE(s.frontEnd.questionOpen());
 
     // A box waiting behind another holds its keys from the moment it is shown.
-    s.frontEnd.ask(Question{2, QuestionKind::messageOk, "对方已经离开了战场。", "", {}});
-    s.frontEnd.ask(Question{3, QuestionKind::messageOkCancel, "有一位名叫关羽的玩家向你发起挑战，是否接受？", "挑战", {}});
+    s.frontEnd.questions().ask(Question{2, Topic::information, QuestionKind::messageOk,
+                                        "对方已经离开了战场。", "", {}});
+    s.frontEnd.questions().ask(Question{3, Topic::challenge, QuestionKind::messageOkCancel,
+                                        "有一位名叫关羽的玩家向你发起挑战，是否接受？", "挑战", {}});
     s.keys("\r");
     s.keys("\r", 100);
     EXPECT_EQ(refused, 3);
@@ -112,7 +116,8 @@ TEST(TtyFrontEnd, ABoxThatOpensByItselfRefusesTheTerminalsKeysForHalfASecond) {
 
     // Script lines are deliberate: they answer at once.
     EXPECT_TRUE(s.frontEnd.answer(Button::cancel));
-    s.frontEnd.ask(Question{4, QuestionKind::messageOkCancel, "有一位名叫马超的玩家向你发起挑战，是否接受？", "挑战", {}});
+    s.frontEnd.questions().ask(Question{4, Topic::challenge, QuestionKind::messageOkCancel,
+                                        "有一位名叫马超的玩家向你发起挑战，是否接受？", "挑战", {}});
     s.frontEnd.pressKey(client::Key{client::KeyCode::enter});
     EXPECT_FALSE(s.frontEnd.questionOpen());
     EXPECT_EQ(refused, 3);
@@ -128,7 +133,7 @@ struct Session : Screen {
     client::testing::FakeMusic music;
     client::testing::LowestRandom random;
     client::GameClient game{
-        client::ClientPorts{frontEnd, frontEnd, link, clock, settings, system, sound, music, random}};
+        client::ClientPorts{frontEnd, frontEnd.questions(), link, clock, settings, system, sound, music, random}};
     Session() {
         frontEnd.attach(game);
         game.onStart();

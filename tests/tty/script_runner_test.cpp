@@ -12,8 +12,6 @@
 namespace sanguo::tty {
 namespace {
 
-using client::Question;
-using client::QuestionKind;
 
 // A front end without a session, and a program whose time the test moves.
 struct ScriptedScreen {
@@ -64,7 +62,7 @@ TEST(ScriptRunner, AWaitHoldsTheScriptUntilItsTextIsPrintedAndTheNextLineRunsAft
     EXPECT_EQ(s.count("【按键】"), 3u);
 
     // A box opens: "ok" waits for the event that opened it to end.
-    s.frontEnd.ask(Question{1, QuestionKind::messageOk, "对方已经离开了战场。", "", {}});
+    s.frontEnd.questions().ask(Question{1, Topic::information, QuestionKind::messageOk, "对方已经离开了战场。", "", {}});
     EXPECT_TRUE(s.frontEnd.questionOpen());
     s.elapse(0);
     EXPECT_FALSE(s.frontEnd.questionOpen());

@@ -60,11 +60,11 @@ TEST(IniSettings, ConfigIniKeepsTheAddressAndSettingsIniReplacesTheConstants) {
     settings.write("sanguo", "server", "battle.example.org");
     EXPECT_EQ(IniSettings(dir.path / "player").read("sanguo", "server"), "battle.example.org");
 
-    const client::ClientConstants defaults;
+    const ClientConstants defaults;
     EXPECT_EQ(settings.constants().recommendedServersPage, defaults.recommendedServersPage);
     dir.write("player/settings.ini",
               "[links]\nrecommendedServers=http://127.0.0.1:8080/list.html\n[score]\ncodeA=77\ncodeB=x\n");
-    const client::ClientConstants c = settings.constants();
+    const ClientConstants c = settings.constants();
     EXPECT_EQ(c.recommendedServersPage, "http://127.0.0.1:8080/list.html");
     EXPECT_EQ(c.scoreCodeA, 77);
     EXPECT_EQ(c.scoreCodeB, defaults.scoreCodeB);  // not a number: the default stays

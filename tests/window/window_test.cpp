@@ -291,7 +291,7 @@ TEST_F(WindowTest, TheGameSpeaksOnlyTheTextsTheFocusNeverReaches) {
         ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
         if (c.focusInBox) w.focusText(); else w.focusList();
         QCoreApplication::processEvents();
-        w.setText("写入的文字", client::Caret::start);
+        w.setText("写入的文字", Caret::start);
         w.appendLine("吕布对着你大笑");
         QCoreApplication::processEvents();
         EXPECT_EQ(fileText(dir_ / "speech.log"), c.spoken);
@@ -308,14 +308,15 @@ TEST_F(WindowTest, OpenBoxesKeepTheirKeys) {
     w.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
 
-    client::Question challenge;
+    Question challenge;
     challenge.id = 7001;
-    challenge.kind = client::QuestionKind::messageOkCancel;
+    challenge.topic = Topic::challenge;
+    challenge.kind = QuestionKind::messageOkCancel;
     challenge.text = "有一位名叫曹操的玩家向你发起挑战，是否接受？";
-    w.ask(challenge);  // as a message asks it: no key of the player's behind it
+    w.questions().ask(challenge);  // as a message asks it: no key of the player's behind it
     QDialog* d = box();
     ASSERT_TRUE(QTest::qWaitForWindowActive(d));
-    w.setText("一段新文字", client::Caret::start);
+    w.setText("一段新文字", Caret::start);
     w.focusText();
     QCoreApplication::processEvents();
     QTest::qWait(50);
@@ -333,7 +334,7 @@ TEST_F(WindowTest, OpenBoxesKeepTheirKeys) {
     // Closing the window while boxes wait: the closing question comes right after the open one.
     for (int id : {7002, 7003}) {
         challenge.id = id;
-        w.ask(challenge);
+        w.questions().ask(challenge);
     }
     ASSERT_NE(box(), nullptr);
     w.close();
@@ -372,7 +373,7 @@ TEST_F(WindowTest, TextBoxIsReadOnlyButItsCaretReviewsByCharacterWordAndLine) {
     w.enableText(true);
     w.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-    w.setText("first line of text\r\nsecond line", client::Caret::start);
+    w.setText("first line of text\r\nsecond line", Caret::start);
     w.focusText();
     auto* box = qobject_cast<QTextEdit*>(w.textBox());
     ASSERT_NE(box, nullptr);
@@ -418,9 +419,9 @@ TEST_F(WindowTest, LastTextRepeatsAndTheHistoryWalksBack) {
     w.enableList(true);
     w.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
-    w.setText("第一段", client::Caret::start);
-    w.setText("第二段", client::Caret::start);
-    w.setText("一段迷惑的文字", client::Caret::start);
+    w.setText("第一段", Caret::start);
+    w.setText("第二段", Caret::start);
+    w.setText("一段迷惑的文字", Caret::start);
     QTest::keyClick(w.textBox(), Qt::Key_F6);
     w.focusList();
     QTest::keyClick(w.listBox(), Qt::Key_F5);

@@ -56,7 +56,7 @@ std::string newPassword() {
 
 // The link of one bot: the tty's TCP link with the game's framing, the relay's
 // messages timed on their way out and in.
-class MeteredLink final : public client::Link, public LinkEvents {
+class MeteredLink final : public Link, public LinkEvents {
 public:
     MeteredLink(bot::RelayMeter& meter) : meter_(meter) { tcp_.setEvents(this); }
     void attach(bot::BotPlayer* bot) { bot_ = bot; }

@@ -84,10 +84,10 @@ void ScriptRunner::perform(const std::string& line) {
         case A::cancel:
         case A::yes:
         case A::no: {
-            const client::Button b = a.kind == A::ok       ? client::Button::ok
-                                     : a.kind == A::cancel ? client::Button::cancel
-                                     : a.kind == A::yes    ? client::Button::yes
-                                                           : client::Button::no;
+            const Button b = a.kind == A::ok       ? Button::ok
+                                     : a.kind == A::cancel ? Button::cancel
+                                     : a.kind == A::yes    ? Button::yes
+                                                           : Button::no;
             if (!frontEnd_.answer(b)) complain("no open box has the button of: " + line);
             break;
         }

@@ -8,7 +8,6 @@ namespace sanguo::tty {
 
 namespace {
 
-using client::Button;
 using client::Command;
 using client::Control;
 using client::Key;
@@ -16,7 +15,6 @@ using client::KeyAction;
 using client::KeyCode;
 using client::KeyOwner;
 using client::KeyRow;
-using client::QuestionKind;
 
 // Lines of 显示编辑框 ("\r\n" between them).
 std::vector<std::string> splitLines(std::string_view text) {
@@ -143,9 +141,9 @@ void Output::line(std::string_view text) { print(std::string(text) + "\n"); }
 
 TtyFrontEnd::TtyFrontEnd(Output& out) : out_(out), now_(steadyMs) {}
 
-void TtyFrontEnd::setText(const std::string& text, client::Caret caret) {
+void TtyFrontEnd::setText(const std::string& text, Caret caret) {
     textLines_ = splitLines(text);
-    textLine_ = caret == client::Caret::end ? static_cast<int>(textLines_.size()) - 1 : 0;
+    textLine_ = caret == Caret::end ? static_cast<int>(textLines_.size()) - 1 : 0;
     const std::string whole = withoutTrailingBreaks(text);
     if (!whole.empty()) out_.print(whole + "\n\n");
 }
@@ -156,12 +154,12 @@ void TtyFrontEnd::appendLine(const std::string& line) {
     out_.print(line + "\n\n");
 }
 
-void TtyFrontEnd::setList(const std::string& header, const std::vector<client::ListItem>& items) {
+void TtyFrontEnd::setList(const std::string& header, const std::vector<ListItem>& items) {
     header_ = header;
     items_ = items;
     selected_ = -1;
     std::string text = header + "\n";
-    for (const client::ListItem& item : items) text += item.text + "\n";
+    for (const ListItem& item : items) text += item.text + "\n";
     out_.print(text + "\n");
 }
 
@@ -179,25 +177,27 @@ void TtyFrontEnd::selectItem(int index) {
 // ------------------------------------------------------------------ boxes
 
 std::string TtyFrontEnd::shown(std::string_view typed) const {
-    const bool hide = !questions_.empty() && questions_.front().kind == QuestionKind::inputMasked;
+    const bool hide = questionOpen() && questions_.open()->kind == QuestionKind::inputMasked;
     return hide ? masked(typed) : std::string(typed);
 }
 
 std::string TtyFrontEnd::promptLine() const { return "> " + shown(typed_); }
 
-bool TtyFrontEnd::isInput(const client::Question& q) const {
+bool TtyFrontEnd::isInput(const Question& q) const {
     return q.kind == QuestionKind::inputText || q.kind == QuestionKind::inputMasked ||
            q.kind == QuestionKind::inputInteger;
 }
 
-void TtyFrontEnd::ask(const client::Question& question) {
-    if (acting_ == 0) unbidden_.insert(question.id);
-    questions_.push_back(question);
-    if (questions_.size() == 1) showQuestion();
+void TtyFrontEnd::attach(client::GameClient& game) {
+    game_ = &game;
+    questions_.answerGameTo([&game](const Answer& a) { game.onAnswer(a); });
 }
 
-void TtyFrontEnd::showQuestion() {
-    const client::Question& q = questions_.front();
+void TtyFrontEnd::queued(const Question& question) {
+    if (acting_ == 0) unbidden_.insert(question.id);
+}
+
+void TtyFrontEnd::showQuestion(const Question& q) {
     keysFrom_ = unbidden_.erase(q.id) > 0 ? now_() + kUnbiddenBoxPauseMs : 0;
     const std::string caption = q.title.empty() ? std::string(kGameTitle) : q.title;
     std::string text = "【" + caption + "】" + withoutTrailingBreaks(q.text) + "\n";
@@ -216,25 +216,22 @@ void TtyFrontEnd::showQuestion() {
 }
 
 void TtyFrontEnd::finishQuestion(Button button, std::string text) {
-    const client::Question q = questions_.front();
-    questions_.pop_front();
+    const Question& q = *questions_.open();
     if (isInput(q)) {
         out_.endPrompt();
         out_.print(button == Button::cancel ? "[取消]\n\n" : "\n");
     } else {
         static constexpr std::string_view names[] = {"确定", "取消", "是", "否"};
-        out_.print("[" + std::string(names[static_cast<int>(button)]) + "]\n\n");
+        const Button answered = client::QuestionQueue::answeredButton(q.kind, button);
+        out_.print("[" + std::string(names[static_cast<int>(answered)]) + "]\n\n");
     }
-    const std::size_t before = questions_.size();
-    if (game_) game_->onAnswer(client::Answer{q.id, button, isInput(q) ? std::move(text) : std::string()});
-    // A question asked while this one was open has waited its turn.
-    if (before > 0 && !questions_.empty()) showQuestion();
+    questions_.answer(button, std::move(text));
 }
 
 bool TtyFrontEnd::answer(Button button) {
-    if (questions_.empty()) return false;
+    if (!questionOpen()) return false;
     Acting acting(acting_);
-    const client::Question& q = questions_.front();
+    const Question& q = *questions_.open();
     if (isInput(q)) {
         if (button != Button::ok && button != Button::cancel) return false;
         finishQuestion(button, typed_);
@@ -244,13 +241,12 @@ bool TtyFrontEnd::answer(Button button) {
                    : button == Button::cancel ? true
                                               : q.kind == QuestionKind::messageYesNoCancel;
     if (!has) return false;
-    // An OK box closed any other way answers OK.
-    finishQuestion(q.kind == QuestionKind::messageOk ? Button::ok : button, {});
+    finishQuestion(button, {});
     return true;
 }
 
 bool TtyFrontEnd::typeAnswer(const std::string& text) {
-    if (questions_.empty() || !isInput(questions_.front())) return false;
+    if (!questionOpen() || !isInput(*questions_.open())) return false;
     Acting acting(acting_);
     if (!typed_.empty()) out_.startPrompt("> ");  // the typed text replaces what the box held
     typed_ = text;
@@ -260,7 +256,7 @@ bool TtyFrontEnd::typeAnswer(const std::string& text) {
 }
 
 bool TtyFrontEnd::questionKey(const TermKey& t) {
-    const client::Question& q = questions_.front();
+    const Question& q = *questions_.open();
     const Key& k = t.key;
     if (isInput(q)) {
         if (isKey(k, KeyCode::enter)) return answer(Button::ok);
@@ -462,7 +458,7 @@ bool TtyFrontEnd::chooseMenu(std::string_view text) {
 // ------------------------------------------------------------------ keys
 
 void TtyFrontEnd::onTerminalKey(const TermKey& t) {
-    if (!questions_.empty() && keysFrom_ > 0 && now_() < keysFrom_) {
+    if (questionOpen() && keysFrom_ > 0 && now_() < keysFrom_) {
         if (refuse_) refuse_();
         return;
     }
@@ -477,7 +473,7 @@ void TtyFrontEnd::pressKey(const Key& key) {
 
 void TtyFrontEnd::handleKey(const TermKey& t) {
     Acting acting(acting_);
-    if (!questions_.empty()) {
+    if (questionOpen()) {
         questionKey(t);
         return;
     }
@@ -582,7 +578,7 @@ void TtyFrontEnd::switchFocus() {
 
 void TtyFrontEnd::printHelp() {
     std::string h = "【按键】\n";
-    if (!questions_.empty()) {
+    if (questionOpen()) {
         h += "对话框：回车 确定（是），Esc 取消，Y 是，N 否。输入框：输入文字后回车，退格删除，Ctrl+U 清空，Esc 取消。\n\n";
         out_.print(h);
         return;

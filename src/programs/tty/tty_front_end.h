@@ -5,7 +5,6 @@
 // the session's events. It holds no rule of the game.
 
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <optional>
 #include <set>
@@ -18,6 +17,7 @@
 #include "client/key_table.h"
 #include "client/keys.h"
 #include "client/menu.h"
+#include "client/question_queue.h"
 #include "ports/dialogs.h"
 #include "ports/display.h"
 
@@ -61,10 +61,10 @@ private:
 // after it appears, so a key meant for the list does not answer it.
 inline constexpr int kUnbiddenBoxPauseMs = 500;
 
-class TtyFrontEnd final : public client::Display, public client::Dialogs {
+class TtyFrontEnd final : public Display, public client::QuestionView {
 public:
     explicit TtyFrontEnd(Output& out);
-    void attach(client::GameClient& game) { game_ = &game; }
+    void attach(client::GameClient& game);
     // Leaving the program ("退出游戏" and "quit").
     void setQuit(std::function<void()> quit) { quit_ = std::move(quit); }
     // The refusal of a key a box does not take yet (the game's "ban").
@@ -74,9 +74,9 @@ public:
     void setClock(std::function<std::int64_t()> nowMs) { now_ = std::move(nowMs); }
 
     // ---- Display
-    void setText(const std::string& text, client::Caret caret) override;
+    void setText(const std::string& text, Caret caret) override;
     void appendLine(const std::string& line) override;
-    void setList(const std::string& header, const std::vector<client::ListItem>& items) override;
+    void setList(const std::string& header, const std::vector<ListItem>& items) override;
     void clearList() override;
     void selectItem(int index) override;
     int selectedIndex() const override { return selected_; }
@@ -85,8 +85,10 @@ public:
     void focusText() override { focus_ = client::Control::text; }
     void focusList() override { focus_ = client::Control::list; }
 
-    // ---- Dialogs
-    void ask(const client::Question& question) override;
+    // ---- the questions: the session's Dialogs port, shown one at a time
+    Dialogs& questions() { return questions_; }
+    void queued(const Question& question) override;
+    void showQuestion(const Question& question) override;
 
     // ---- input
     // A key from the terminal (raw mode): the open box, the open menu, the
@@ -101,8 +103,8 @@ public:
     // "type TEXT": false when no input box is open.
     bool typeAnswer(const std::string& text);
     // "ok", "cancel", "yes", "no": false when no box is open or it has no such button.
-    bool answer(client::Button button);
-    bool questionOpen() const { return !questions_.empty(); }
+    bool answer(Button button);
+    bool questionOpen() const { return questions_.open() != nullptr; }
     // "?": the keys of what is shown now.
     void printHelp();
 
@@ -118,10 +120,9 @@ private:
     void handleKey(const TermKey& key);
 
     // ---- boxes
-    void showQuestion();
-    void finishQuestion(client::Button button, std::string text);
+    void finishQuestion(Button button, std::string text);
     bool questionKey(const TermKey& key);
-    bool isInput(const client::Question& q) const;
+    bool isInput(const Question& q) const;
     // Typed text as the open box shows it (stars in a password box), and its line.
     std::string shown(std::string_view typed) const;
     std::string promptLine() const;
@@ -154,13 +155,13 @@ private:
     std::vector<std::string> textLines_;
     int textLine_ = 0;
     std::string header_;
-    std::vector<client::ListItem> items_;
+    std::vector<ListItem> items_;
     int selected_ = -1;
     bool textEnabled_ = true;
     bool listEnabled_ = true;
     client::Control focus_ = client::Control::text;
 
-    std::deque<client::Question> questions_;
+    client::QuestionQueue questions_{*this};
     int acting_ = 0;              // above 0 while a key or a script line of the player is handled
     std::set<int> unbidden_;      // the questions asked while none was: they opened by themselves
     std::int64_t keysFrom_ = 0;   // the open box takes keys of the terminal from this time on

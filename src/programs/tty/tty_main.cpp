@@ -262,7 +262,7 @@ int main(int argc, char** argv) {
                                      [&out](const std::string& line) { out.line(line); })
                                : std::function<void(const std::string&)>());
     tty::TtyFrontEnd frontEnd(out);
-    kit::PlayerFrontEnd sides{frontEnd, frontEnd, sound, sound};
+    kit::PlayerFrontEnd sides{frontEnd, frontEnd.questions(), sound, sound};
     sides.setClipboard = [&out](const std::string& text) { out.print("【剪贴板】" + text + "\n\n"); };
     sides.openAddress = [&out](const std::string& address) {
         const std::string target =

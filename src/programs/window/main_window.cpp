@@ -34,14 +34,12 @@
 
 namespace sanguo {
 
-using client::Button;
 using client::Command;
 using client::Control;
 using client::Key;
 using client::KeyAction;
 using client::KeyCode;
 using client::KeyOwner;
-using client::QuestionKind;
 
 namespace {
 
@@ -260,7 +258,7 @@ MainWindow::MainWindow(WindowOptions options)
     if (!options_.screenReader) screenReader_ = new ScreenReaderStatus(this);
     if (options_.textLog) textLog_ = std::make_unique<TextLog>(*options_.textLog);
     buildControls();
-    kit::PlayerFrontEnd frontEnd{*this, *this, *sound_, *music_};
+    kit::PlayerFrontEnd frontEnd{*this, questions_, *sound_, *music_};
     frontEnd.setClipboard = [](const std::string& text) { QGuiApplication::clipboard()->setText(q(text)); };
     frontEnd.openAddress = [](const std::string& address) {
         const std::string target = kit::gameFileOrAddress(address, QCoreApplication::applicationDirPath().toStdString());
@@ -272,6 +270,7 @@ MainWindow::MainWindow(WindowOptions options)
     player_ = std::make_unique<kit::PlayerSide>(std::move(frontEnd),
                                                 kit::PlayerSettings{options_.configDir, options_.identity, options_.seed});
     game_ = &player_->game();
+    questions_.answerGameTo([this](const Answer& a) { game_->onAnswer(a); });
     buildMenu();
 
     // The window's own keys for a text missed: its rows of the key table that
@@ -300,7 +299,7 @@ void MainWindow::windowKey(KeyAction action) {
             player_->settings().write("speech", "everything", settings_.speakEveryText ? "1" : "0");
             const std::string said =
                 settings_.speakEveryText ? "游戏自己朗读每段文字：开。" : "游戏自己朗读每段文字：关。";
-            setText(said, client::Caret::start);
+            setText(said, Caret::start);
             focusText();
             speechDispatcher_.say(said);
             return;
@@ -418,11 +417,12 @@ void MainWindow::start() {
         loadTablesAndSounds();
         return;
     }
-    client::Question welcome;
+    Question welcome;
+    welcome.topic = Topic::welcome;
     welcome.kind = QuestionKind::messageOk;
     welcome.title = "欢迎";
     welcome.text = "欢迎进入" + std::string(kGameTitle) + "！回车后加载游戏，等候几秒后进入游戏！";
-    askOwn(welcome, [this](const client::Answer&) { loadTablesAndSounds(); });
+    questions_.askOwn(welcome, [this](const Answer&) { loadTablesAndSounds(); });
 }
 
 void MainWindow::loadTablesAndSounds() {
@@ -438,11 +438,11 @@ void MainWindow::loadTablesAndSounds() {
 
 // What a screen reader hears of 显示编辑框 is the box's own business (see
 // text_box_accessible.h); a text the focus never reaches is left to the game's voice.
-void MainWindow::writeText(const std::string& text, client::Caret caret) {
+void MainWindow::writeText(const std::string& text, Caret caret) {
     text_->setPlainText(lines(text));
     const bool underFocus = focusGoesTo() == text_;
     QTextCursor c = text_->textCursor();
-    c.movePosition(caret == client::Caret::end ? QTextCursor::End : QTextCursor::Start);
+    c.movePosition(caret == Caret::end ? QTextCursor::End : QTextCursor::Start);
     text_->setTextCursor(c);
     text_->voice().wrote();
     unheard_.clear();
@@ -463,7 +463,7 @@ void MainWindow::leaveUnheard(const std::string& text) {
     }
 }
 
-void MainWindow::setText(const std::string& text, client::Caret caret) {
+void MainWindow::setText(const std::string& text, Caret caret) {
     writeText(text, caret);
     if (textLog_) textLog_->write('=', text);
     lastText_ = text;
@@ -485,10 +485,10 @@ void MainWindow::appendLine(const std::string& line) {
     if (settings_.speakEveryText) speak(line);
 }
 
-void MainWindow::setList(const std::string& header, const std::vector<client::ListItem>& items) {
+void MainWindow::setList(const std::string& header, const std::vector<ListItem>& items) {
     list_->clear();
     list_->addItem(q(header));
-    for (const client::ListItem& item : items) {
+    for (const ListItem& item : items) {
         auto* row = new QListWidgetItem(q(item.text), list_);
         row->setData(Qt::UserRole, item.value);
     }
@@ -556,7 +556,7 @@ void MainWindow::repeatLastText() {
     }
     const std::string text = lastText_;
     historyAt_ = -1;
-    writeText(text, client::Caret::start);
+    writeText(text, Caret::start);
     focusText();
     // A screen reader hears it from the box; without one the game says it.
     if (!screenReaderRunning() || settings_.speakEveryText) speak(text);
@@ -577,7 +577,7 @@ void MainWindow::walkHistory(int step) {
     historyAt_ = at;
     const std::string text = "第" + std::to_string(at + 1) + "条，共" + std::to_string(last + 1) + "条：\r\n" +
                              history_[static_cast<std::size_t>(at)];
-    writeText(text, client::Caret::start);
+    writeText(text, Caret::start);
     focusText();
     if (settings_.speakEveryText) speak(text);
 }
@@ -611,29 +611,11 @@ void MainWindow::runCommand(Command command) {
     afterEvent();
 }
 
-// ------------------------------------------------------------------ Dialogs
+// ------------------------------------------------------------------ questions
 
-void MainWindow::ask(const client::Question& question) {
-    questions_.push_back(question);
-    if (!dialog_) showNextQuestion();
-}
-
-int MainWindow::askOwn(client::Question question, std::function<void(const client::Answer&)> onAnswer, bool next) {
-    question.id = nextOwnQuestion_++;
-    ownQuestions_[question.id] = std::move(onAnswer);
-    if (next) {
-        // Right after the open box (the front of the queue while it is open), before the others waiting.
-        questions_.insert(questions_.begin() + (dialog_ && !questions_.empty() ? 1 : 0), question);
-        if (!dialog_) showNextQuestion();
-    } else {
-        ask(question);
-    }
-    return question.id;
-}
-
-void MainWindow::showNextQuestion() {
-    if (questions_.empty() || dialog_) return;
-    const client::Question question = questions_.front();
+// The open question as a Qt box, opened without a nested event loop.
+void MainWindow::showQuestion(const Question& question) {
+    if (quitting_) return;
     const QString title = q(question.title.empty() ? std::string(kGameTitle) : question.title);
     const QString text = lines(question.text);
     const bool input = question.kind == QuestionKind::inputText || question.kind == QuestionKind::inputMasked ||
@@ -653,15 +635,10 @@ void MainWindow::showNextQuestion() {
             box->setTextValue(q(question.initial));
             if (question.kind == QuestionKind::inputMasked) box->setTextEchoMode(QLineEdit::Password);
         }
-        QObject::connect(box, &QDialog::finished, this, [this, box, question](int result) {
-            client::Answer a;
-            a.id = question.id;
-            a.button = result == QDialog::Accepted ? Button::ok : Button::cancel;
-            if (result == QDialog::Accepted) {
-                a.text = question.kind == QuestionKind::inputInteger ? std::to_string(box->intValue())
-                                                                     : box->textValue().toStdString();
-            }
-            answered(a);
+        const bool integer = question.kind == QuestionKind::inputInteger;
+        QObject::connect(box, &QDialog::finished, this, [this, box, integer](int result) {
+            if (result != QDialog::Accepted) return answered(Button::cancel, {});
+            answered(Button::ok, integer ? std::to_string(box->intValue()) : box->textValue().toStdString());
         });
         dialog_ = box;
     } else {
@@ -688,16 +665,13 @@ void MainWindow::showNextQuestion() {
                 break;
         }
         if (QAbstractButton* ok = box->button(QMessageBox::Ok)) ok->setText(QStringLiteral("确定"));
-        QObject::connect(box, &QDialog::finished, this, [this, box, question](int) {
-            client::Answer a;
-            a.id = question.id;
+        QObject::connect(box, &QDialog::finished, this, [this, box](int) {
             switch (box->standardButton(box->clickedButton())) {
-                case QMessageBox::Ok: a.button = Button::ok; break;
-                case QMessageBox::Yes: a.button = Button::yes; break;
-                case QMessageBox::No: a.button = Button::no; break;
-                default: a.button = question.kind == QuestionKind::messageOk ? Button::ok : Button::cancel;
+                case QMessageBox::Ok: return answered(Button::ok, {});
+                case QMessageBox::Yes: return answered(Button::yes, {});
+                case QMessageBox::No: return answered(Button::no, {});
+                default: return answered(Button::cancel, {});  // closed without a button
             }
-            answered(a);
         });
         dialog_ = box;
     }
@@ -733,20 +707,11 @@ void MainWindow::changeEvent(QEvent* e) {
     QMainWindow::changeEvent(e);
 }
 
-void MainWindow::answered(const client::Answer& answer) {
+void MainWindow::answered(Button button, std::string text) {
     PlayerActing acting(*this);
-    if (!questions_.empty() && questions_.front().id == answer.id) questions_.pop_front();
     dialog_ = nullptr;
-    const auto own = ownQuestions_.find(answer.id);
-    if (own != ownQuestions_.end()) {
-        auto handler = std::move(own->second);
-        ownQuestions_.erase(own);
-        handler(answer);
-    } else if (game_) {
-        game_->onAnswer(answer);
-    }
+    questions_.answer(button, std::move(text));
     afterEvent();
-    if (!dialog_ && !quitting_) showNextQuestion();
 }
 
 // ------------------------------------------------------------------ the host
@@ -764,7 +729,7 @@ void MainWindow::hostCommand() {
 }
 
 void MainWindow::askPlayerLimit(std::optional<int> current) {
-    askOwn(host::playerLimitQuestion(0, current), [this, current](const client::Answer& a) {
+    questions_.askOwn(host::playerLimitQuestion(0, current), [this, current](const Answer& a) {
         const std::optional<int> limit = a.button == Button::ok ? host::readPlayerLimit(a.text) : std::nullopt;
         if (!limit) {
             askPlayerLimit(current);  // the box comes back until its rule is met
@@ -815,7 +780,7 @@ void MainWindow::startHosting(int limit, std::string address) {
     showAddressBox();
     std::string text = host::hostingStartedText(address);
     if (!listening) text += "\r\n注意：端口" + std::to_string(settings_.hostPort) + "已被占用，玩家现在连不上本服务器。";
-    setText(text, client::Caret::start);
+    setText(text, Caret::start);
     setList(host::noticeListHeader(), host::noticeListItems());
     enableList(true);
     selectItem(0);
@@ -826,7 +791,7 @@ void MainWindow::startHosting(int limit, std::string address) {
 void MainWindow::showAddressBox() {
     const std::string address = host_->server().state().serverInfo.address;
     player_->system().setClipboard(address);
-    askOwn(host::addressQuestion(0, address), [this](const client::Answer& a) {
+    questions_.askOwn(host::addressQuestion(0, address), [this](const Answer& a) {
         if (a.button == Button::cancel) player_->system().openAddress(settings_.ipLookupPage);
     });
 }
@@ -843,7 +808,7 @@ void MainWindow::hostKey(Control control, const Key& key) {
         if (outcome.kind == NoticeOutcome::Busy) {
             sound_->playSound("busy");
         } else if (outcome.kind == NoticeOutcome::Refused) {
-            setText(outcome.text, client::Caret::start);
+            setText(outcome.text, Caret::start);
             focusText();
             sound_->playSound("ban");
         }
@@ -851,7 +816,7 @@ void MainWindow::hostKey(Control control, const Key& key) {
 }
 
 void MainWindow::showHostNews() {
-    setText(host::hostNewsText(host_->server().state()), client::Caret::end);
+    setText(host::hostNewsText(host_->server().state()), Caret::end);
     focusText();
     sound_->playSound("check");
 }
@@ -897,9 +862,9 @@ void MainWindow::closeStep(const host::CloseStep& step) {
     switch (step.action) {
         case host::CloseAction::ask:
             // The player asked to leave: his question comes next, whatever else waits.
-            askOwn(
+            questions_.askOwn(
                 step.question,
-                [this, first = step.question.kind == QuestionKind::messageOkCancel](const client::Answer& a) {
+                [this, first = step.question.topic == Topic::exitGame](const Answer& a) {
                     closeStep(first ? host::exitAnswered(a.button, hosting(), 0) : host::destroyAnswered(a.button));
                 },
                 true);

@@ -15,7 +15,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -29,6 +28,7 @@
 #include "client/game_client.h"
 #include "client/key_table.h"
 #include "client/keys.h"
+#include "client/question_queue.h"
 #include "platform/client_clock.h"
 #include "platform/clock_random.h"
 #include "kit/host_side.h"
@@ -129,7 +129,7 @@ struct WindowOptions {
     bool welcome = true;                    // false: no welcome box (tests of the window)
 };
 
-class MainWindow final : public QMainWindow, public client::Display, public client::Dialogs {
+class MainWindow final : public QMainWindow, public Display, public client::QuestionView {
 public:
     explicit MainWindow(WindowOptions options);
     ~MainWindow() override;
@@ -141,9 +141,9 @@ public:
     void setReadyHandler(std::function<void()> ready) { ready_ = std::move(ready); }
 
     // ---- Display
-    void setText(const std::string& text, client::Caret caret) override;
+    void setText(const std::string& text, Caret caret) override;
     void appendLine(const std::string& line) override;
-    void setList(const std::string& header, const std::vector<client::ListItem>& items) override;
+    void setList(const std::string& header, const std::vector<ListItem>& items) override;
     void clearList() override;
     void selectItem(int index) override;
     int selectedIndex() const override;
@@ -152,8 +152,9 @@ public:
     void focusText() override;
     void focusList() override;
 
-    // ---- Dialogs
-    void ask(const client::Question& question) override;
+    // ---- the questions, one box at a time: the session's Dialogs port
+    Dialogs& questions() { return questions_; }
+    void showQuestion(const Question& question) override;
 
     // ---- keys of the two controls (GameTextBox, GameListBox)
     void controlKey(client::Control control, const client::Key& key);
@@ -198,7 +199,7 @@ private:
     void afterEvent();
     void loadTablesAndSounds();
     void speak(const std::string& text);
-    void writeText(const std::string& text, client::Caret caret);
+    void writeText(const std::string& text, Caret caret);
     void leaveUnheard(const std::string& text);
     QWidget* focusGoesTo() const;
     void settleFocusSoon();
@@ -214,9 +215,8 @@ private:
         MainWindow& window;
     };
 
-    void showNextQuestion();
-    void answered(const client::Answer& answer);
-    int askOwn(client::Question question, std::function<void(const client::Answer&)> onAnswer, bool next = false);
+    // The open box is closed with that button (and text).
+    void answered(Button button, std::string text);
 
     // the host
     void hostCommand();
@@ -263,10 +263,8 @@ private:
     std::vector<GameObject> specialSkillTable_;
 
     // questions: shown one after another, answered later
-    std::deque<client::Question> questions_;
+    client::QuestionQueue questions_{*this};
     QPointer<QDialog> dialog_;
-    std::map<int, std::function<void(const client::Answer&)>> ownQuestions_;
-    int nextOwnQuestion_ = 1 << 24;
     bool closingAsked_ = false;
     int playerActing_ = 0;
     bool boxDeaf_ = false;  // the open box came by itself and takes no key yet
@@ -282,7 +280,7 @@ private:
     QPointer<QWidget> focusTo_;  // where the game sent the focus during this event
     bool focusQueued_ = false;
     ScreenReaderStatus* screenReader_ = nullptr;
-    std::vector<client::ListItem> listItems_;
+    std::vector<ListItem> listItems_;
 
     // the host's battlefield
     StderrLog log_;
