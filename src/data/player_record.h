@@ -18,14 +18,8 @@ struct PlayerRecord {
     std::int32_t playerNumber = 0;
     std::int32_t opponentNumber = 0;
     std::string opponentNickname;
-    std::int32_t enemyGeneralNumber = 0;
-    std::int32_t enemySkillNumber = 0;
-    std::int32_t enemyAttack = 0;
-    std::int32_t activeGeneralIndex = 0;
-    std::int32_t myAttack = 0;
-    std::int32_t roundNumber = 0;
-    std::int32_t lastStaminaChange = 0;
-    std::int32_t exchangeResult = 0;
+    // The battle's facts live in the battle (BattleState); the record keeps what outlasts an
+    // engagement: when the wait for the player's choice began, and the engagements fought.
     std::int32_t waitStart = 0;
     std::int32_t engagementsFought = 0;
     std::int32_t score = 0;

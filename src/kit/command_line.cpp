@@ -119,6 +119,7 @@ bool readAll(const std::string& text, T& out) {
 
 bool readWhole(const std::string& text, int& out) { return readAll(text, out); }
 bool readWhole(const std::string& text, std::uint32_t& out) { return readAll(text, out); }
+bool readWhole(const std::string& text, std::uint64_t& out) { return readAll(text, out); }
 bool readNumber(const std::string& text, double& out) { return readAll(text, out); }
 
 CommandLine::Take wholeFromTo(int& target, int min, int max, std::string what) {

@@ -63,6 +63,7 @@ private:
 // nothing (no sign where none is allowed, no spaces, no trailing characters).
 bool readWhole(const std::string& text, int& out);
 bool readWhole(const std::string& text, std::uint32_t& out);
+bool readWhole(const std::string& text, std::uint64_t& out);
 bool readNumber(const std::string& text, double& out);
 
 // A Take for a whole number from min to max; the error says so in the

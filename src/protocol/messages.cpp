@@ -302,6 +302,23 @@ const MessageSpec* identifyRelay(std::string_view payload) {
     return identify(D::Relay, "19", payload);
 }
 
+// A message to the server: the same answer as identify(ToServer, code, rest), with the relay's
+// envelope ("19", the server's most frequent read) found at once when it is the only message of
+// its code.
+const MessageSpec* identifyToServer(std::string_view code, std::string_view rest) {
+    static const MessageSpec* const envelope = [] {
+        const MessageSpec* only = nullptr;
+        for (const MessageSpec& s : kTable) {
+            if (s.direction != D::ToServer || s.code != "19") continue;
+            if (only) return static_cast<const MessageSpec*>(nullptr);
+            only = &s;
+        }
+        return only;
+    }();
+    if (envelope && code == "19") return envelope;
+    return identify(D::ToServer, code, rest);
+}
+
 }  // namespace
 
 std::span<const MessageSpec> messageTable() { return kTable; }
@@ -462,7 +479,7 @@ ClientSplit splitAtClient(std::string_view message) {
 std::optional<ParsedMessage> parseToServer(std::string_view message) {
     ServerSplit s = splitAtServer(message);
     if (s.code.size() < 2) return std::nullopt;
-    const MessageSpec* spec = identify(D::ToServer, s.code, s.R);
+    const MessageSpec* spec = identifyToServer(s.code, s.R);
     if (!spec) return std::nullopt;
     return splitBody(*spec, s.R);
 }
@@ -484,7 +501,7 @@ std::optional<ParsedMessage> parseRelay(std::string_view payload) {
 std::optional<MessageNumbers> readNumbersToServer(std::string_view message) {
     ServerSplit s = splitAtServer(message);
     if (s.code.size() < 2) return std::nullopt;
-    const MessageSpec* spec = identify(D::ToServer, s.code, s.R);
+    const MessageSpec* spec = identifyToServer(s.code, s.R);
     if (!spec) return std::nullopt;
     return numbersOfBody(*spec, s.R);
 }

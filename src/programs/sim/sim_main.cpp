@@ -4,7 +4,7 @@
 //   sanguo-sim --a 101 --b 391 [--count 1000]       one pairing
 //   sanguo-sim --faction 1 --against 2 [--count 20]  every general of one faction against every one of another
 //   sanguo-sim --sample 20000 [--count 5]            that many pairings drawn from the whole roster
-// and --seed N, --best P, --flee P, --rounds N, --top K (see usage()).
+// and --seed N, --best P, --flee P, --rounds N, --top K (see --help).
 
 #include <algorithm>
 #include <array>
@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "battle/simulate.h"
 #include "data/roster.h"
 #include "data/skill_tables.h"
+#include "kit/command_line.h"
 #include "ports/seeded_random.h"
 
 using namespace sanguo;
@@ -36,8 +38,7 @@ struct Options {
     SimulationRules rules;
 };
 
-void usage() {
-    std::fputs(
+const char* const kUsage =
         "usage: sanguo-sim (--a N --b N | --faction F --against G | --sample K) [options]\n"
         "  --a N --b N            roster numbers 1..401 of the two generals (default --count 1000)\n"
         "  --faction F --against G  every pairing of faction F's generals with faction G's, factions 1..8 or\n"
@@ -48,9 +49,7 @@ void usage() {
         "  --best P               percent chance a player takes the usable skill worth most points (default 70)\n"
         "  --flee P               a general asks to flee below P percent of his maximum stamina (default 20, 0 never)\n"
         "  --rounds N             an engagement is undecided after N rounds (default 300)\n"
-        "  --top K                generals listed at each end of a ranking (default 8)\n",
-        stderr);
-}
+        "  --top K                generals listed at each end of a ranking (default 8)\n";
 
 int factionNumber(std::string_view text) {
     for (int f = 1; f <= kFactionCount; ++f)
@@ -61,42 +60,39 @@ int factionNumber(std::string_view text) {
 
 // Returns -1 to go on, else the exit status.
 int parse(int argc, char** argv, Options& o) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (arg == "--help" || arg == "-h") {
-            usage();
-            return 0;
-        }
-        if (i + 1 >= argc) {
-            std::fprintf(stderr, "%s needs a value\n", argv[i]);
-            return 2;
-        }
-        const char* value = argv[++i];
-        const long number = std::strtol(value, nullptr, 10);
-        if (arg == "--a") o.a = static_cast<int>(number);
-        else if (arg == "--b") o.b = static_cast<int>(number);
-        else if (arg == "--faction") o.faction = factionNumber(value);
-        else if (arg == "--against") o.against = factionNumber(value);
-        else if (arg == "--sample") o.sample = static_cast<int>(number);
-        else if (arg == "--count") o.count = static_cast<int>(number);
-        else if (arg == "--seed") o.seed = std::strtoull(value, nullptr, 10);
-        else if (arg == "--best") o.rules.bestSkillPercent = static_cast<int>(number);
-        else if (arg == "--flee") o.rules.fleePercent = static_cast<int>(number);
-        else if (arg == "--rounds") o.rules.roundLimit = static_cast<int>(number);
-        else if (arg == "--top") o.top = static_cast<int>(number);
-        else {
-            std::fprintf(stderr, "unknown option %s\n", argv[i - 1]);
-            usage();
-            return 2;
-        }
-    }
+    auto faction = [](int& target, const char* name) {
+        return [&target, name](const std::string& value) -> std::string {
+            target = factionNumber(value);
+            if (target != 0) return {};
+            return std::string(name) + " must be a faction 1 to 8 or its name, not \"" + value + "\"";
+        };
+    };
+    kit::CommandLine line("sanguo-sim", kUsage);
+    line.option("--a", kit::wholeFromTo(o.a, 1, kRosterSize, "--a"))
+        .option("--b", kit::wholeFromTo(o.b, 1, kRosterSize, "--b"))
+        .option("--faction", faction(o.faction, "--faction"))
+        .option("--against", faction(o.against, "--against"))
+        .option("--sample", kit::wholeFromTo(o.sample, 1, 100000000, "--sample"))
+        .option("--count", kit::wholeFromTo(o.count, 1, 100000000, "--count"))
+        .option("--seed",
+                [&o](const std::string& value) -> std::string {
+                    if (kit::readWhole(value, o.seed)) return {};
+                    return "--seed must be a whole number from 0, not \"" + value + "\"";
+                })
+        .option("--best", kit::wholeFromTo(o.rules.bestSkillPercent, 0, 100, "--best"))
+        .option("--flee", kit::wholeFromTo(o.rules.fleePercent, 0, 100, "--flee"))
+        .option("--rounds", kit::wholeFromTo(o.rules.roundLimit, 1, 100000000, "--rounds"))
+        .option("--top", kit::wholeFromTo(o.top, 1, kRosterSize, "--top"));
+    if (const std::optional<int> status = line.parse(argc, argv)) return *status;
     const bool pair = o.a != 0 || o.b != 0;
     const bool factions = o.faction != 0 || o.against != 0;
     const int modes = (pair ? 1 : 0) + (factions ? 1 : 0) + (o.sample != 0 ? 1 : 0);
     if (modes != 1 || (pair && (o.a < 1 || o.a > kRosterSize || o.b < 1 || o.b > kRosterSize)) ||
-        (factions && (o.faction == 0 || o.against == 0)) || o.sample < 0 || o.count < 0 || o.rules.roundLimit < 1) {
-        usage();
-        return 2;
+        (factions && (o.faction == 0 || o.against == 0))) {
+        std::fputs("sanguo-sim: give one of --a N --b N, --faction F --against G or --sample K\n"
+                   "(see sanguo-sim --help)\n",
+                   stderr);
+        return kit::kUsageError;
     }
     if (o.count == 0) o.count = pair ? 1000 : factions ? 20 : 5;
     return -1;
