@@ -124,8 +124,8 @@ struct WindowOptions {
     std::optional<std::string> identity;    // replaces the disk identity (tests)
     std::optional<std::string> speechLog;   // every spoken text also goes to this file (tests)
     std::optional<std::string> textLog;     // every text written into 显示编辑框 also goes to this file (tests)
-    std::optional<bool> screenReader;
-    std::optional<std::uint32_t> seed;      // the game's random numbers from this seed (tests, replays)       // replaces the desktop's answer: is a screen reader running (tests)
+    std::optional<bool> screenReader;       // replaces the desktop's answer: is a screen reader running (tests)
+    std::optional<std::uint32_t> seed;      // the game's random numbers from this seed (tests, replays)
     bool welcome = true;                    // false: no welcome box (tests of the window)
 };
 
