@@ -6,6 +6,8 @@
 
 namespace sanguo::kit {
 
+std::string_view gameVersion() { return SANGUO_VERSION; }
+
 CommandLine::CommandLine(std::string program, std::string usage)
     : program_(std::move(program)), usage_(std::move(usage)) {}
 
@@ -45,6 +47,10 @@ CommandLine::Outcome CommandLine::read(const std::vector<std::string>& arguments
         }
         if ((name == "--help" || name == "-h") && !value) {
             outcome.help = true;
+            continue;
+        }
+        if (name == "--version" && !value) {
+            outcome.version = true;
             continue;
         }
         const Option* o = find(name);
@@ -94,6 +100,10 @@ std::optional<int> CommandLine::parse(const std::vector<std::string>& arguments)
     }
     if (outcome.help) {
         std::fputs(usage_.c_str(), stdout);
+        return 0;
+    }
+    if (outcome.version) {
+        std::printf("%s %.*s\n", program_.c_str(), static_cast<int>(gameVersion().size()), gameVersion().data());
         return 0;
     }
     return std::nullopt;

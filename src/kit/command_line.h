@@ -1,7 +1,7 @@
 #pragma once
 // Every program's command line, read one way: an option is written
 // "--name value" or "--name=value", a flag "--name", "--help" or "-h" prints
-// the usage. A program declares its options with what each does with its value;
+// the usage, "--version" the game's version. A program declares its options with what each does with its value;
 // a value refused says why, and the program stops with status 2.
 
 #include <cstdint>
@@ -14,6 +14,9 @@
 namespace sanguo::kit {
 
 inline constexpr int kUsageError = 2;
+
+// The game's version, as every program's --version gives it.
+std::string_view gameVersion();
 
 class CommandLine {
 public:
@@ -33,6 +36,7 @@ public:
     // What the command line asks for.
     struct Outcome {
         bool help = false;
+        bool version = false;
         std::string error;  // empty when every option was good
     };
     // Reads the arguments (without the program's name).

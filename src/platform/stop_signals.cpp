@@ -26,7 +26,9 @@ StopSignals::StopSignals(std::function<void(int signal)> onStop, QObject* parent
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    if (::sigaction(SIGINT, &action, nullptr) != 0 || ::sigaction(SIGTERM, &action, nullptr) != 0) return;
+    // A closed terminal (SIGHUP) stops as cleanly as an asked stop, final backup and all.
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        if (::sigaction(signal, &action, nullptr) != 0) return;
     notifier_ = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, this, [this] {
         unsigned char byte = 0;
@@ -37,6 +39,8 @@ StopSignals::StopSignals(std::function<void(int signal)> onStop, QObject* parent
 
 StopSignals::~StopSignals() = default;
 
-const char* StopSignals::name(int signal) { return signal == SIGINT ? "SIGINT" : "SIGTERM"; }
+const char* StopSignals::name(int signal) {
+    return signal == SIGINT ? "SIGINT" : signal == SIGHUP ? "SIGHUP" : "SIGTERM";
+}
 
 }  // namespace sanguo

@@ -1,5 +1,5 @@
 #pragma once
-// SIGINT and SIGTERM on the event loop: the handler only writes the signal's number into a pipe,
+// SIGINT, SIGTERM and SIGHUP on the event loop: the handler only writes the signal's number into a pipe,
 // and each signal that arrives is handed to `onStop` there. One per program.
 
 #include <QObject>
@@ -17,7 +17,7 @@ public:
     ~StopSignals() override;
     // False when the pipe or the handlers could not be set up (errno tells why).
     bool installed() const { return installed_; }
-    // "SIGINT" or "SIGTERM".
+    // "SIGINT", "SIGTERM" or "SIGHUP".
     static const char* name(int signal);
 
 private:

@@ -48,14 +48,15 @@ TEST(ServerProgram, SaysSoAndFailsWhenThePortIsTaken) {
 }
 
 TEST(ServerProgram, KeepsServingAfterItsInputEndsAndStopsCleanlyOnSignals) {
-    for (const int signal : {SIGTERM, SIGINT}) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         ServerProcess server;
         server.closeInput();
         Client client(server.port());
         EXPECT_EQ(client.receive(), "01");
         EXPECT_TRUE(server.running());
         EXPECT_EQ(server.stop(signal), 0);
-        EXPECT_TRUE(server.waitForLog(signal == SIGTERM ? "stopping on SIGTERM" : "stopping on SIGINT"));
+        const char* name = signal == SIGTERM ? "SIGTERM" : signal == SIGINT ? "SIGINT" : "SIGHUP";
+        EXPECT_TRUE(server.waitForLog(std::string("stopping on ") + name)) << name;
         EXPECT_TRUE(client.waitClosed());
     }
 }

@@ -47,6 +47,8 @@ TEST(CommandLine, BothFormsFlagsAndOptionalValues) {
     EXPECT_EQ(alone.line.read({"--sounds", "--name=x"}).error, "");
     EXPECT_EQ(alone.sounds, "all");  // never takes the next argument as its value
     EXPECT_TRUE(alone.line.read({"-h"}).help);
+    EXPECT_TRUE(alone.line.read({"--version"}).version);
+    EXPECT_EQ(alone.line.read({"--version=2"}).error, "unknown option --version=2");
 }
 
 TEST(CommandLine, WhatIsRefusedSaysWhy) {

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "programs/bots/bot_options.h"
+#include "kit/command_line.h"
 #include "bot/bot_names.h"
 #include "bot/bot_player.h"
 #include "bot/bot_state.h"
@@ -155,6 +156,10 @@ int main(int argc, char** argv) {
     const BotOptions& options = parsed.options;
     if (options.help) {
         std::fputs(kBotUsage, stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("sanguo-bot %.*s\n", static_cast<int>(kit::gameVersion().size()), kit::gameVersion().data());
         return 0;
     }
 

@@ -23,7 +23,8 @@ const char* const kBotUsage =
     "  --report FILE         write the closing figures of every bot there (JSON)\n"
     "  --grace S             when stopping, seconds to finish the battles under way\n"
     "                        (default 120)\n"
-    "  --help                this text\n";
+    "  --help                this text\n"
+    "  --version             the game's version\n";
 
 BotOptionsResult parseBotOptions(const std::vector<std::string>& arguments) {
     BotOptionsResult r;
@@ -63,11 +64,12 @@ BotOptionsResult parseBotOptions(const std::vector<std::string>& arguments) {
         });
     const kit::CommandLine::Outcome outcome = line.read(arguments);
     o.help = outcome.help;
+    o.version = outcome.version;
     if (!outcome.error.empty()) {
         r.error = outcome.error;
         return r;
     }
-    if (o.help) return r;
+    if (o.help || o.version) return r;
     if (o.server.empty()) {
         r.error = "--server is needed";
         return r;

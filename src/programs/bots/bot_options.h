@@ -19,6 +19,7 @@ struct BotOptions {
     std::string report;           // where to write the closing figures (JSON); empty: none
     int graceSeconds = 120;       // time to finish the battles under way when stopping
     bool help = false;
+    bool version = false;
 };
 
 // The options, or the reason they are refused.

@@ -1,7 +1,7 @@
 // sanguo-server: the battlefield server without a window, for a machine with
 // no desktop. It listens on every address, logs one line per event that
 // matters to standard error, takes the host's commands on standard input and
-// stops cleanly on SIGINT or SIGTERM.
+// stops cleanly on SIGINT, SIGTERM or SIGHUP (its terminal closed).
 
 #include <QCoreApplication>
 #include <QDir>

@@ -46,6 +46,7 @@ const char* const kUsage =
     "                    recruits) from this seed instead of the clock, so that a\n"
     "                    test plays the same game every time\n"
     "  --help            this text\n"
+    "  --version         the game's version\n"
     "\n"
     "The registry of players and the owners of the generals are backed up to\n"
     "serverlog.ini in the data folder every minute and when the server stops,\n"
@@ -62,7 +63,8 @@ std::string usageText() {
         name.resize(std::max<size_t>(name.size(), 9), ' ');
         text += "  " + name + "  " + std::string(c.help) + "\n";
     }
-    return text + "The end of standard input does not stop the server; SIGINT and SIGTERM do.\n";
+    return text + "The end of standard input does not stop the server; SIGINT, SIGTERM and\n"
+                  "SIGHUP (its terminal closed) do, after the final backup.\n";
 }
 
 }  // namespace

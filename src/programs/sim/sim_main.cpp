@@ -49,7 +49,9 @@ const char* const kUsage =
         "  --best P               percent chance a player takes the usable skill worth most points (default 70)\n"
         "  --flee P               a general asks to flee below P percent of his maximum stamina (default 20, 0 never)\n"
         "  --rounds N             an engagement is undecided after N rounds (default 300)\n"
-        "  --top K                generals listed at each end of a ranking (default 8)\n";
+        "  --top K                generals listed at each end of a ranking (default 8)\n"
+        "  --help                 this text\n"
+        "  --version              the game's version\n";
 
 int factionNumber(std::string_view text) {
     for (int f = 1; f <= kFactionCount; ++f)

@@ -65,6 +65,7 @@ const char* const kUsage =
     "                    sounds and the music played, and the playback's sounds\n"
     "                    as they start (\"at\" lines, no \"to\" lines)\n"
     "  --help            this text\n"
+    "  --version         the game's version\n"
     "\n"
     "On a terminal press ? for the keys. When standard input is not a terminal,\n"
     "each line is one action: a key name (Enter, Space, Esc, Tab, Up, Down, PgUp,\n"

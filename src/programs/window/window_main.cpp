@@ -30,7 +30,8 @@ const char* const kUsage =
     "  --text-log FILE   FOR TESTS ONLY: every text written into the text box also goes to FILE\n"
     "  --seed N          FOR TESTS AND REPLAYS: the game's random numbers from the fixed seed N\n"
     "                    (0 to 4294967295) instead of the clock\n"
-    "  --help            this text\n";
+    "  --help            this text\n"
+    "  --version         the game's version\n";
 
 }  // namespace
 
