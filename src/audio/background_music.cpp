@@ -2,18 +2,24 @@
 
 namespace sanguo {
 
+void BackgroundMusic::restoreLevel(int level) {
+    if (level < 0 || level > 100) return;
+    level_ = level;
+    levelRestored_ = true;
+}
+
 void BackgroundMusic::startTitle() {
-    if (player_.open("title")) player_.play();
+    if (!player_.open("title")) return;
+    volume_ = levelRestored_ ? level_ : 100;
+    applyVolume();
+    player_.play();
 }
 
 void BackgroundMusic::startMusic(const std::string& name) {
     if (player_.state() != MusicState::none) player_.close();
     if (!player_.open(name)) return;
-    // A piece opened while paused starts at 30 too when the switch is turned off.
-    if (player_.leftVolume() == 100 && player_.rightVolume() == 100) {
-        player_.setLeftVolume(kMusicStartVolume);
-        player_.setRightVolume(kMusicStartVolume);
-    }
+    volume_ = level_;
+    applyVolume();
     if (paused_) return;  // stays open and silent until the switch is turned off
     player_.play();
 }
@@ -30,20 +36,28 @@ void BackgroundMusic::togglePause() {
     }
 }
 
-void BackgroundMusic::changeVolume(int step) {
-    if (paused_) return;
-    const int left = player_.leftVolume();
-    const int right = player_.rightVolume();
-    player_.setLeftVolume(left + step);
-    player_.setRightVolume(right + step);
+bool BackgroundMusic::changeVolume(int step) {
+    if (paused_ || player_.state() == MusicState::none) return false;
+    const int volume = volume_ + step;
+    if (volume < 0 || volume > 100) return false;
+    volume_ = level_ = volume;
+    applyVolume();
+    return true;
 }
 
-void BackgroundMusic::volumeUp() {
-    changeVolume(kMusicVolumeStep);
+bool BackgroundMusic::volumeUp() { return changeVolume(kMusicVolumeStep); }
+
+bool BackgroundMusic::volumeDown() { return changeVolume(-kMusicVolumeStep); }
+
+void BackgroundMusic::setMuted(bool muted) {
+    muted_ = muted;
+    if (player_.state() != MusicState::none) applyVolume();
 }
 
-void BackgroundMusic::volumeDown() {
-    changeVolume(-kMusicVolumeStep);
+void BackgroundMusic::applyVolume() {
+    const int heard = muted_ ? 0 : volume_;
+    player_.setLeftVolume(heard);
+    player_.setRightVolume(heard);
 }
 
 void BackgroundMusic::close() {

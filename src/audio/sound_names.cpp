@@ -35,6 +35,8 @@ public:
     void setPan(SoundBuffer, int) override {}
     int pan(SoundBuffer) const override { return 0; }
     void destroyBuffer(SoundBuffer) override {}
+    void setVolume(int) override {}
+    std::string silenceReason() const override { return {}; }
 
 private:
     SoundBuffer last_ = 0;

@@ -67,6 +67,8 @@ public:
     void setPan(SoundBuffer, int) override {}
     int pan(SoundBuffer) const override { return 0; }
     void destroyBuffer(SoundBuffer) override {}
+    void setVolume(int) override {}
+    std::string silenceReason() const override { return {}; }  // nobody listens
 
     bool open(const std::string&) override { return true; }
     void close() override {}
@@ -109,6 +111,10 @@ public:
         return it == values_.end() ? std::string() : it->second;
     }
     void write(const std::string& s, const std::string& k, const std::string& v) override { values_[s + "/" + k] = v; }
+    std::string readPlayerSetting(const std::string& s, const std::string& k) override { return read("own:" + s, k); }
+    void writePlayerSetting(const std::string& s, const std::string& k, const std::string& v) override {
+        write("own:" + s, k, v);
+    }
 
 private:
     std::map<std::string, std::string> values_;

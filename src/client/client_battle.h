@@ -107,6 +107,8 @@ public:
 
     // Start-up: the six sound tables of the playback.
     void loadSounds();
+    // The six tables as loaded (the sound check plays from them).
+    const SoundTables& soundTables() const { return soundTables_; }
     // Each operation of the playback as a line ("♪ 38 near impact 12 at -400"),
     // for a front end that tells the player (or a test) what the scene plays.
     void tellPlayback(std::function<void(const std::string&)> tell,

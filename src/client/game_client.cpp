@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 
+#include "audio/sound_check.h"
 #include "data/roster.h"
 #include "data/skill_tables.h"
 #include "protocol/fields.h"
@@ -99,7 +100,8 @@ std::string GameClient::checkInvariants() const {
     const PlayerRecord& me = localPlayer_;
     if (me.mode < 0 || me.mode > 3) return "mode " + std::to_string(me.mode);
     static constexpr int views[] = {noView, generalsView, playersView, skillChoiceView, roundPlaybackView,
-                                    battleEndView, campMenuView, noticeSendView, recommendedServersView};
+                                    battleEndView, campMenuView, noticeSendView, recommendedServersView,
+                                    soundCheckView};
     if (std::find(std::begin(views), std::end(views), listView_) == std::end(views))
         return "listView " + std::to_string(listView_);
     if (me.requestPause < 0 || me.requestPause > 2) return "requestPause " + std::to_string(me.requestPause);
@@ -312,6 +314,9 @@ MenuItemState GameClient::menuState(Command command) const {
         case Command::record: s.enabled = !hosting_ && !gameLost_; break;
         case Command::news: s.enabled = !gameLost_; break;
         case Command::musicPause: s.ticked = music_.paused(); break;
+        case Command::muteAll: s.ticked = levels_.muted; break;
+        // Not in a battle, whose views the list shows; a host's list is the host's.
+        case Command::soundCheck: s.enabled = !hosting_ && localPlayer_.mode != 1; break;
         default: break;
     }
     return s;
@@ -336,8 +341,17 @@ bool GameClient::onCommand(Command command) {
             break;
         case Command::setPassword: setPassword(); break;
         case Command::musicPause: music_.togglePause(); break;
-        case Command::volumeUp: music_.volumeUp(); break;
-        case Command::volumeDown: music_.volumeDown(); break;
+        case Command::volumeUp:
+        case Command::volumeDown:
+        case Command::muteAll:
+        case Command::effectsUp:
+        case Command::effectsDown:
+        case Command::voiceUp:
+        case Command::voiceDown:
+        case Command::voiceFaster:
+        case Command::voiceSlower:
+        case Command::nextVoice: changeSound(command); break;
+        case Command::soundCheck: showSoundCheck(); break;
         case Command::helpPage: ports_.system.openAddress(constants_.helpPage); break;
         case Command::updatesPage: ports_.system.openAddress(constants_.updatesPage); break;
         case Command::discussionPage: ports_.system.openAddress(constants_.discussionPage); break;
@@ -357,6 +371,60 @@ void GameClient::showAbout() {
     ask(Topic::information, QuestionKind::messageOk, aboutText(gameInfo_), "信息：");
 }
 
+void GameClient::changeSound(Command command) {
+    const auto step = [](int& level, int by, int low, int high) { level = std::clamp(level + by, low, high); };
+    std::string said;
+    switch (command) {
+        case Command::volumeUp:
+        case Command::volumeDown:
+            if (command == Command::volumeUp ? music_.volumeUp() : music_.volumeDown()) {
+                levels_.music = music_.level();
+                levels_.musicSaved = true;
+            }
+            said = musicLevelText(music_.volume(), levels_.muted);
+            break;
+        case Command::muteAll:
+            levels_.muted = !levels_.muted;
+            said = muteText(levels_);
+            break;
+        case Command::effectsUp:
+        case Command::effectsDown:
+            step(levels_.effects, command == Command::effectsUp ? kLevelStep : -kLevelStep, 0, 100);
+            said = effectsLevelText(levels_);
+            break;
+        case Command::voiceUp:
+        case Command::voiceDown:
+            step(levels_.voice, command == Command::voiceUp ? kLevelStep : -kLevelStep, 0, 100);
+            said = voiceLevelText(levels_);
+            break;
+        case Command::voiceFaster:
+        case Command::voiceSlower:
+            step(levels_.rate, command == Command::voiceFaster ? kRateStep : -kRateStep, kSlowestRate, kFastestRate);
+            said = voiceRateText(levels_);
+            break;
+        case Command::nextVoice:
+            levels_.voiceIndex = (levels_.voiceIndex + 1) % static_cast<int>(gameVoices().size());
+            said = voiceChoiceText(levels_);
+            break;
+        default: return;
+    }
+    writeSoundLevels(ports_.settings, levels_);
+    applyLevels();
+    show(said);
+}
+
+void GameClient::applyLevels() {
+    ports_.sound.setVolume(levels_.muted ? 0 : levels_.effects);
+    music_.setMuted(levels_.muted);
+    if (levelsListener_) levelsListener_(levels_);
+}
+
+void GameClient::showSoundCheck() {
+    std::vector<ListItem> items;
+    for (const SoundCheckRow& row : soundCheckRows()) items.push_back({soundCheckLine(row), 0});
+    fillList(soundCheckView, "声音练习：上下箭头选择，按回车听一听", std::move(items));
+}
+
 void GameClient::startedHosting() {
     hosting_ = true;
     music_.close();
@@ -364,6 +432,11 @@ void GameClient::startedHosting() {
 
 void GameClient::onStart() {
     battle_.loadSounds();
+    levels_ = readSoundLevels(ports_.settings);
+    if (levels_.musicSaved) music_.restoreLevel(levels_.music);
+    applyLevels();
+    // A game that cannot be heard says so, and where it looked.
+    if (const std::string why = ports_.sound.silenceReason(); !why.empty()) ports_.display.setText(why);
     music_.startTitle();
     localPlayer_.serverAddress = ports_.settings.read("sanguo", "server");
     ports_.display.enableText(false);

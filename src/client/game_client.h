@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "audio/background_music.h"
+#include "audio/sound_levels.h"
 #include "battle/outcome.h"
 #include "client/client_battle.h"
 #include "client/client_ports.h"
@@ -37,8 +38,9 @@ public:
     explicit GameClient(ClientPorts ports);
 
     // ------------------------------------------------------------ events
-    // The window exists: title music, the last server address from config.ini,
-    // both controls disabled until the login.
+    // The window exists: the player's levels of the sound, title music, the
+    // last server address from config.ini, both controls disabled until the
+    // login; a game that cannot be heard says why.
     void onStart();
     void onKey(Control control, const Key& key);
     // A menu command (or its shortcut). Does nothing while the item is
@@ -81,6 +83,11 @@ public:
     // or only the sounds played.
     // Each GameEvent as it happens.
     void tellEvents(std::function<void(const GameEvent&)> listener) { events_ = std::move(listener); }
+    // The player's levels of the sound, as restored at the start and changed since.
+    const SoundLevels& soundLevels() const { return levels_; }
+    // The levels at the start and after each change: the front end tunes the
+    // game's own voice to them.
+    void tellLevels(std::function<void(const SoundLevels&)> listener) { levelsListener_ = std::move(listener); }
     // The player whose challenge awaits this player's answer; empty when none does.
     std::string challenger() const;
     void tellPlayback(std::function<void(const std::string&)> tell,
@@ -195,6 +202,12 @@ private:
     void reportScore();
     void showAbout();
 
+    // ---- the player's sound: levels, the sound check
+    // A command of the sound's menu: the level changed, kept, applied and told.
+    void changeSound(Command command);
+    void applyLevels();
+    void showSoundCheck();
+
     // ---- the connection
     // Sends one message; a failure is reported to the player and false returned.
     bool sendOrReport(const std::string& message) override;
@@ -224,6 +237,8 @@ private:
 
     ClientPorts ports_;
     BackgroundMusic music_;
+    SoundLevels levels_;
+    std::function<void(const SoundLevels&)> levelsListener_;
     ClientConstants constants_;
     GameInfo gameInfo_;
     std::vector<GameObject> generalRoster_;

@@ -21,6 +21,10 @@ constexpr KeyRow ctrlItem(char letter, Command command, std::string_view help, i
 constexpr KeyRow fItem(KeyCode code, Command command, std::string_view help, int line) {
     return {code, K::other, 0, {}, H::no, H::no, H::no, inBoth, O::game, A::command, command, K::other, {}, help, line};
 }
+// A function key with Ctrl, Shift or both.
+constexpr KeyRow modFItem(Held ctrl, Held shift, KeyCode code, Command command, std::string_view help, int line) {
+    return {code, K::other, 0, {}, ctrl, shift, H::no, inBoth, O::game, A::command, command, K::other, {}, help, line};
+}
 // A key without modifiers.
 constexpr KeyRow plainKey(KeyCode code, unsigned char controls, KeyOwner owner, KeyAction action,
                           std::string_view keys, std::string_view help, int line) {
@@ -40,6 +44,7 @@ enum HelpLine {
     listLine,
     menuLine,
     viewLine,      // the function keys of the menu
+    soundLine,     // the sound's levels and the game's voice
     connectLine,   // Ctrl with a letter
     newsLine,
     escapeLine,
@@ -58,6 +63,14 @@ const std::array kKeys = std::to_array<KeyRow>({
     fItem(K::f10, C::volumeUp, "增加音量", viewLine),
     fItem(K::f11, C::volumeDown, "减小音量", viewLine),
     fItem(K::f12, C::homePage, "Velmora网首页", viewLine),
+    modFItem(H::no, H::yes, K::f9, C::muteAll, "全部静音：开或关", soundLine),
+    modFItem(H::no, H::yes, K::f10, C::effectsUp, "增加音效音量", soundLine),
+    modFItem(H::no, H::yes, K::f11, C::effectsDown, "减小音效音量", soundLine),
+    modFItem(H::yes, H::no, K::f10, C::voiceUp, "增加语音音量", soundLine),
+    modFItem(H::yes, H::no, K::f11, C::voiceDown, "减小语音音量", soundLine),
+    modFItem(H::yes, H::yes, K::f10, C::voiceFaster, "语音加快", soundLine),
+    modFItem(H::yes, H::yes, K::f11, C::voiceSlower, "语音减慢", soundLine),
+    modFItem(H::no, H::yes, K::f12, C::nextVoice, "换一种语音", soundLine),
     ctrlItem('N', C::newGame, "新游戏", connectLine),
     ctrlItem('C', C::continueGame, "继续游戏", connectLine),
     ctrlItem('Y', C::reportScore, "上报战绩", connectLine),
@@ -196,7 +209,7 @@ std::string_view viewKeysHelp(int listView) {
         int view;
         std::string_view help;
     };
-    static constexpr std::array<ViewKeys, 7> kViews = {{
+    static constexpr std::array<ViewKeys, 8> kViews = {{
         {generalsView, "武将列表：空格 查看武将信息，回车 进行操作（战斗中：出战）。"},
         {playersView, "玩家列表：空格 查看对方战绩，回车 挑战对方。"},
         {skillChoiceView, "选择技能：回车 使用技能，空格 技能说明，Ctrl+0…Ctrl+9 表情（终端里用 Alt+0…Alt+9）。"},
@@ -204,6 +217,7 @@ std::string_view viewKeysHelp(int listView) {
         {battleEndView, "交战结束：Esc 撤退。"},
         {campMenuView, "营帐：回车 执行所选的命令。"},
         {recommendedServersView, "推荐服务器：回车 进入新游戏，空格 继续上次的游戏。"},
+        {soundCheckView, "声音练习：回车 听所选的声音。"},
     }};
     for (const ViewKeys& v : kViews)
         if (v.view == listView) return v.help;

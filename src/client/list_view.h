@@ -13,6 +13,7 @@ enum ListView : int {
     campMenuView = 8,
     noticeSendView = 9,
     recommendedServersView = 10,
+    soundCheckView = 11,
 };
 
 }  // namespace sanguo::client

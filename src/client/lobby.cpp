@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "client/game_client.h"
+#include "audio/sound_check.h"
 #include "data/notices.h"
 #include "data/skill_tables.h"
 #include "records/record_texts.h"
@@ -108,6 +109,8 @@ void GameClient::listEnter(int s) {
         case recommendedServersView:
             chosenServerAddress_ = listItems_[static_cast<size_t>(s - 1)].text;
             return startNewGame();
+        case soundCheckView:
+            return playSoundCheck(soundCheckRows()[static_cast<size_t>(s - 1)], ports_.sound, battle_.soundTables());
         default: return;  // the host's notices are the host window's
     }
 }

@@ -7,7 +7,7 @@ namespace {
 
 using C = Command;
 
-const std::array<MenuEntry, 26> kMenu = {{
+const std::array<MenuEntry, 36> kMenu = {{
     {0, "文件(&F)", {}},
     {1, "从推荐服务器IP进入新游戏或继续游戏(&I)", C::recommendedServers},
     {1, "新游戏_首次连接服务器(&N)", C::newGame},
@@ -26,6 +26,15 @@ const std::array<MenuEntry, 26> kMenu = {{
     {2, "停止(&P)", C::musicPause},
     {2, "增加音量(&U)", C::volumeUp},
     {2, "减小音量(&D)", C::volumeDown},
+    {1, "声音(&V)", {}},
+    {2, "全部静音(&Q)", C::muteAll},
+    {2, "增加音效音量(&U)", C::effectsUp},
+    {2, "减小音效音量(&D)", C::effectsDown},
+    {2, "增加语音音量(&I)", C::voiceUp},
+    {2, "减小语音音量(&J)", C::voiceDown},
+    {2, "语音加快(&F)", C::voiceFaster},
+    {2, "语音减慢(&S)", C::voiceSlower},
+    {2, "换一种语音(&N)", C::nextVoice},
     {0, "帮助(&H)", {}},
     {1, "操作说明(&O)", C::helpPage},
     {1, "查看Velmora网最新更新(&U)", C::updatesPage},
@@ -34,6 +43,7 @@ const std::array<MenuEntry, 26> kMenu = {{
     {1, "Velmora网首页(&L)", C::homePage},
     {1, "Ostrelle淘宝网店(&Y)", C::shop},
     {1, "关于(&A)", C::about},
+    {1, "声音练习(&E)", C::soundCheck},
 }};
 
 }  // namespace

@@ -27,6 +27,15 @@ enum class Command {
     musicPause,          // 停止 (carries the tick)
     volumeUp,            // 增加音量
     volumeDown,          // 减小音量
+    muteAll,             // 全部静音 (carries the tick)
+    effectsUp,           // 增加音效音量
+    effectsDown,         // 减小音效音量
+    voiceUp,             // 增加语音音量
+    voiceDown,           // 减小语音音量
+    voiceFaster,         // 语音加快
+    voiceSlower,         // 语音减慢
+    nextVoice,           // 换一种语音
+    soundCheck,          // 声音练习
     helpPage,            // 操作说明
     updatesPage,         // 查看Velmora网最新更新
     discussionPage,      // 进入Velmora网畅谈区

@@ -1,5 +1,7 @@
 #include "kit/player_side.h"
 
+#include <cstdio>
+
 #include "platform/clock_random.h"
 #include "platform/sdl_sound.h"
 
@@ -53,6 +55,9 @@ PlayerSide::PlayerSide(PlayerFrontEnd frontEnd, const PlayerSettings& settings)
     game_ = std::make_unique<client::GameClient>(client::ClientPorts{frontEnd_.display, frontEnd_.dialogs, link_,
                                                                      *clock_, settings_, *system_, frontEnd_.sound,
                                                                      frontEnd_.music, *random_});
+    // Who started the program from a terminal reads there too why it is silent.
+    if (const std::string why = frontEnd_.sound.silenceReason(); !why.empty())
+        std::fprintf(stderr, "sanguo: %s\n", why.c_str());
     linkEvents_ = std::make_unique<LinkEventsAfter>(*game_, [this] { frontEnd_.afterLinkEvent(); });
     link_.setEvents(linkEvents_.get());
 }

@@ -51,7 +51,19 @@ std::optional<std::pair<std::string_view, std::string_view>> entryOf(std::string
     if (line.empty() || line.front() == ';' || line.front() == '#') return std::nullopt;
     const std::size_t eq = line.find('=');
     if (eq == std::string_view::npos) return std::nullopt;
-    return std::pair{trimmed(line.substr(0, eq)), trimmed(line.substr(eq + 1))};
+    return std::pair{trimmed(line.substr(0, eq)), valueBeforeComment(line.substr(eq + 1))};
+}
+
+// Writes the text whole beside the file and renames it over it.
+void replaceFile(const std::filesystem::path& file, const std::string& text) {
+    std::error_code ec;
+    std::filesystem::create_directories(file.parent_path(), ec);
+    const std::filesystem::path temporary = file.string() + ".new";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out.write(text.data(), static_cast<std::streamsize>(text.size())) || !out.flush()) return;
+    }
+    std::filesystem::rename(temporary, file, ec);
 }
 
 std::string readFile(const std::filesystem::path& path) {
@@ -62,6 +74,17 @@ std::string readFile(const std::filesystem::path& path) {
 }
 
 }  // namespace
+
+std::string_view valueBeforeComment(std::string_view value) {
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const bool startsComment = value[i] == ';' || value[i] == '#';
+        if (startsComment && (i == 0 || value[i - 1] == ' ' || value[i - 1] == '\t')) {
+            value = value.substr(0, i);
+            break;
+        }
+    }
+    return trimmed(value);
+}
 
 std::optional<std::string> iniValue(std::string_view text, std::string_view section, std::string_view key) {
     bool inSection = false;
@@ -129,21 +152,20 @@ std::string IniSettings::read(const std::string& section, const std::string& key
 }
 
 void IniSettings::write(const std::string& section, const std::string& key, const std::string& value) {
-    std::error_code ec;
-    std::filesystem::create_directories(directory_, ec);
-    const std::string text = withIniValue(readFile(configFile()), section, key, value);
-    // Written whole beside the old file and renamed over it.
-    const std::filesystem::path temporary = configFile().string() + ".new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out.write(text.data(), static_cast<std::streamsize>(text.size())) || !out.flush()) return;
-    }
-    std::filesystem::rename(temporary, configFile(), ec);
+    replaceFile(configFile(), withIniValue(readFile(configFile()), section, key, value));
+}
+
+std::string IniSettings::readPlayerSetting(const std::string& section, const std::string& key) {
+    return iniValue(readFile(settingsFile()), section, key).value_or(std::string());
+}
+
+void IniSettings::writePlayerSetting(const std::string& section, const std::string& key, const std::string& value) {
+    replaceFile(settingsFile(), withIniValue(readFile(settingsFile()), section, key, value));
 }
 
 ClientConstants IniSettings::constants() const {
     ClientConstants c;
-    const std::string text = readFile(directory_ / "settings.ini");
+    const std::string text = readFile(settingsFile());
     if (text.empty()) return c;
     const struct {
         const char* key;

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -37,7 +38,7 @@ bool hasSounds(const std::filesystem::path& dir) {
 
 }  // namespace
 
-std::filesystem::path findAssetsDirectory() {
+std::vector<std::filesystem::path> assetsCandidates() {
     std::vector<std::filesystem::path> candidates;
     if (char* base = SDL_GetBasePath()) {
         const std::filesystem::path programDir(base);
@@ -47,6 +48,11 @@ std::filesystem::path findAssetsDirectory() {
 #ifdef SANGUO_SOURCE_ASSETS
     candidates.emplace_back(SANGUO_SOURCE_ASSETS);
 #endif
+    return candidates;
+}
+
+std::filesystem::path findAssetsDirectory() {
+    const std::vector<std::filesystem::path> candidates = assetsCandidates();
     for (const auto& dir : candidates) {
         if (hasSounds(dir)) return dir.lexically_normal();
     }
@@ -119,7 +125,11 @@ Mix_Chunk* SdlSound::decode(const std::vector<std::uint8_t>& bytes) {
     return c;
 }
 
-SdlSound::SdlSound(std::filesystem::path assets) : assets_(std::move(assets)) {
+SdlSound::SdlSound() : SdlSound(findAssetsDirectory(), assetsCandidates()) {}
+
+SdlSound::SdlSound(std::filesystem::path assets, std::vector<std::filesystem::path> searched)
+    : assets_(std::move(assets)), searched_(std::move(searched)) {
+    if (searched_.empty()) searched_ = {assets_};
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
     if (Mix_OpenAudio(kDeviceRate, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -197,11 +207,38 @@ SoundBuffer SdlSound::createBuffer() {
     return id;
 }
 
+std::string SdlSound::silenceReason() const {
+    if (!device_) {
+        const char* driver = std::getenv("SDL_AUDIODRIVER");
+        std::string tried;
+        if (driver && *driver) {
+            tried = driver;
+        } else {
+            for (int i = 0; i < SDL_GetNumAudioDrivers(); ++i)
+                tried += (tried.empty() ? "" : "、") + std::string(SDL_GetAudioDriver(i));
+        }
+        return "找不到声音设备（试过的音频驱动：" + (tried.empty() ? std::string("无") : tried) +
+               "），游戏将没有声音。";
+    }
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(assets_ / "sounds", ec), end; !ec && it != end; it.increment(ec))
+        if (it->path().extension() == ".wav") return {};
+    std::string looked;
+    for (const auto& dir : searched_) looked += (looked.empty() ? "" : "、") + (dir / "sounds").lexically_normal().string();
+    return "找不到声音文件（找过：" + looked + "），游戏将没有声音。";
+}
+
+void SdlSound::setVolume(int percent) {
+    volume_ = percent < 0 ? 0 : percent > 100 ? 100 : percent;
+    if (device_) Mix_Volume(-1, volume_ * MIX_MAX_VOLUME / 100);
+}
+
 int SdlSound::takeChannel() {
     if (freeChannels_.empty()) {
         const int old = channelCount_;
         channelCount_ = Mix_AllocateChannels(channelCount_ + kChannelGrowth);
         for (int c = channelCount_ - 1; c >= old; --c) freeChannels_.push_back(c);
+        Mix_Volume(-1, volume_ * MIX_MAX_VOLUME / 100);  // the new channels at the player's level
         if (freeChannels_.empty()) return -1;
     }
     const int c = freeChannels_.back();

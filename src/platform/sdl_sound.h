@@ -23,12 +23,16 @@ namespace sanguo {
 // The folder holding sounds/ and music/: next to the program, in assets/ next
 // to it, in ../share/sanguo, or else the source tree's assets/.
 std::filesystem::path findAssetsDirectory();
+// The folders findAssetsDirectory looks in, in its order.
+std::vector<std::filesystem::path> assetsCandidates();
 
 class SdlSound final : public Sound, public MusicPlayer {
 public:
     // Opens the audio device (SDL_AUDIODRIVER decides which); a machine
-    // without one gets a silent component.
-    explicit SdlSound(std::filesystem::path assets = findAssetsDirectory());
+    // without one gets a silent component. The sounds are looked for where
+    // findAssetsDirectory looks, or in the folder given.
+    SdlSound();
+    explicit SdlSound(std::filesystem::path assets, std::vector<std::filesystem::path> searched = {});
     ~SdlSound() override;
     SdlSound(const SdlSound&) = delete;
     SdlSound& operator=(const SdlSound&) = delete;
@@ -46,6 +50,9 @@ public:
     void setPan(SoundBuffer buffer, int pan) override;
     int pan(SoundBuffer buffer) const override;
     void destroyBuffer(SoundBuffer buffer) override;
+    void setVolume(int percent) override;
+    std::string silenceReason() const override;
+    int volume() const { return volume_; }
 
     // What a buffer holds and does, for tests and the demonstration.
     bool holdsSound(SoundBuffer buffer) const;
@@ -87,6 +94,7 @@ private:
     const Buffer* find(SoundBuffer buffer) const;
 
     std::filesystem::path assets_;
+    std::vector<std::filesystem::path> searched_;  // where the sounds were looked for
     bool device_ = false;
     int deviceRate_ = 44100;
     int deviceChannels_ = 2;
@@ -97,6 +105,7 @@ private:
     std::vector<int> freeChannels_;
     int channelCount_ = 0;
     int nextPlain_ = 0;
+    int volume_ = 100;  // the player's level of the sounds, on every channel
 
     Mix_Music* music_ = nullptr;
     bool musicPaused_ = false;

@@ -28,6 +28,29 @@ constexpr bool kSpeechService = false;
 // How long the destructor waits for the speech thread to end.
 constexpr int kSpeechEndWaitMs = 1000;
 
+#if SANGUO_HAS_SPEECHD
+SPDVoiceType voiceType(const std::string& name) {
+    static const struct {
+        const char* name;
+        SPDVoiceType type;
+    } kTypes[] = {
+        {"male1", SPD_MALE1},     {"male2", SPD_MALE2},     {"male3", SPD_MALE3},
+        {"female1", SPD_FEMALE1}, {"female2", SPD_FEMALE2}, {"female3", SPD_FEMALE3},
+        {"child_male", SPD_CHILD_MALE}, {"child_female", SPD_CHILD_FEMALE},
+    };
+    for (const auto& t : kTypes)
+        if (name == t.name) return t.type;
+    return SPD_MALE1;
+}
+
+// The player's tuning on the connection: speech-dispatcher's volume runs -100..100.
+void applyTuning(SPDConnection* c, const VoiceTuning& t) {
+    spd_set_volume(c, t.volume * 2 - 100);
+    spd_set_voice_rate(c, t.rate);
+    spd_set_voice_type(c, voiceType(t.voice));
+}
+#endif
+
 bool speechTurnedOff() {
     const char* off = std::getenv("SANGUO_NO_SPEECH");
     return off && *off && std::strcmp(off, "0") != 0;
@@ -42,6 +65,7 @@ struct SpeechDispatcher::Shared {
     std::condition_variable wake;   // a text, the opening's answer or the end, for the speech thread
     std::condition_variable ended;  // the speech thread has ended
     std::optional<std::string> pending;
+    VoiceTuning tuning;  // the player's, for the next text
     bool stopping = false;
     bool finished = false;
     std::atomic<bool> silent{false};
@@ -125,6 +149,11 @@ SpeechDispatcher::~SpeechDispatcher() {
 
 bool SpeechDispatcher::available() const { return !shared_->silent; }
 
+void SpeechDispatcher::tune(const VoiceTuning& tuning) {
+    std::lock_guard lock(shared_->mutex);
+    shared_->tuning = tuning;
+}
+
 void SpeechDispatcher::say(const std::string& text) {
     if (shared_->silent || text.empty()) return;
     {
@@ -142,16 +171,23 @@ void SpeechDispatcher::say(const std::string& text) {
         } else {
             shared->silent = true;
         }
+        std::optional<VoiceTuning> applied;
         while (c) {
             std::string next;
+            VoiceTuning tuning;
             {
                 std::unique_lock lock(shared->mutex);
                 shared->wake.wait(lock, [&] { return shared->stopping || shared->pending.has_value(); });
                 if (shared->stopping) break;
                 next = std::move(*shared->pending);
                 shared->pending.reset();
+                tuning = shared->tuning;
             }
             spd_cancel(c);
+            if (applied != tuning) {
+                applyTuning(c, tuning);
+                applied = tuning;
+            }
             // The screen reader speaks with this priority too: ours then waits
             // its turn instead of being cut off by the next thing it says.
             if (spd_say(c, SPD_MESSAGE, next.c_str()) < 0) {

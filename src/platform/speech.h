@@ -12,11 +12,21 @@
 
 namespace sanguo {
 
+// How the game's voice speaks: the player's choice.
+struct VoiceTuning {
+    int volume = 100;           // 0..100
+    int rate = 0;               // -100 (slowest) ..100 (fastest)
+    std::string voice = "male1";  // one of speech-dispatcher's voice types, as gameVoices() names them
+    bool operator==(const VoiceTuning&) const = default;
+};
+
 class Speech {
 public:
     virtual ~Speech() = default;
     // Speaks the text now, cutting off what was being said of ours.
     virtual void say(const std::string& text) = 0;
+    // The texts from now on are spoken so.
+    virtual void tune(const VoiceTuning& tuning) = 0;
 };
 
 // How long the speech service may take to answer the opening of the connection.
@@ -40,6 +50,7 @@ public:
     SpeechDispatcher& operator=(const SpeechDispatcher&) = delete;
 
     void say(const std::string& text) override;
+    void tune(const VoiceTuning& tuning) override;
     // False once the service could not be had, or speech is off (nothing more is tried).
     bool available() const;
 
@@ -56,6 +67,7 @@ public:
     SpeechLog(Speech& next, const std::string& path);
     ~SpeechLog() override;
     void say(const std::string& text) override;
+    void tune(const VoiceTuning& tuning) override { next_.tune(tuning); }
 
 private:
     Speech& next_;

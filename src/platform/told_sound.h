@@ -27,6 +27,8 @@ public:
     void setPan(SoundBuffer buffer, int pan) override { sound_.setPan(buffer, pan); }
     int pan(SoundBuffer buffer) const override { return sound_.pan(buffer); }
     void destroyBuffer(SoundBuffer buffer) override { sound_.destroyBuffer(buffer); }
+    void setVolume(int percent) override { sound_.setVolume(percent); }
+    std::string silenceReason() const override { return sound_.silenceReason(); }
 
     bool open(const std::string& name) override;
     void close() override { music_.close(); }

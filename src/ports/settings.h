@@ -39,6 +39,11 @@ public:
     // Writes one key, keeping the rest of the file. Failures are not reported.
     virtual void write(const std::string& section, const std::string& key,
                        const std::string& value) = 0;
+    // The player's own settings, kept apart from config.ini (settings.ini):
+    // the levels of the sound and the game's voice. Read and written alike.
+    virtual std::string readPlayerSetting(const std::string& section, const std::string& key) = 0;
+    virtual void writePlayerSetting(const std::string& section, const std::string& key,
+                                    const std::string& value) = 0;
     virtual ClientConstants constants() const { return {}; }
 };
 

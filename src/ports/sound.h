@@ -39,6 +39,12 @@ public:
     // The pan last set on the buffer (0 for a new one).
     virtual int pan(SoundBuffer buffer) const = 0;
     virtual void destroyBuffer(SoundBuffer buffer) = 0;
+
+    // The player's level of every sound, 0 (silent) ..100 (as made); 100 until set.
+    virtual void setVolume(int percent) = 0;
+    // Why nothing can be heard (no sound device, no sound files), naming where
+    // the component looked; empty when the game can be heard.
+    virtual std::string silenceReason() const = 0;
 };
 
 }  // namespace sanguo

@@ -38,9 +38,10 @@ TEST_F(Music, FourteenStepsUpReachOneHundredAndAFifteenthChangesNothing) {
     for (int k = 0; k < 20; ++k) music.volumeDown();
     EXPECT_EQ(player.left, 0);
     EXPECT_EQ(player.right, 0);
-    // A change of music starts again at 30.
+    // A change of music keeps the player's level.
     music.startMusic("battle");
-    EXPECT_EQ(player.left, 30);
+    EXPECT_EQ(player.left, 0);
+    EXPECT_EQ(music.level(), 0);
 }
 
 TEST_F(Music, PauseAndResumeContinueWithoutRestarting) {

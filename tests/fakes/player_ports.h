@@ -105,6 +105,10 @@ public:
         return it == values.end() ? std::string() : it->second;
     }
     void write(const std::string& s, const std::string& k, const std::string& v) override { values[s + "/" + k] = v; }
+    std::string readPlayerSetting(const std::string& s, const std::string& k) override { return read("own:" + s, k); }
+    void writePlayerSetting(const std::string& s, const std::string& k, const std::string& v) override {
+        write("own:" + s, k, v);
+    }
 };
 
 class RecordingSystem : public System {

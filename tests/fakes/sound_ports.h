@@ -16,7 +16,7 @@
 namespace sanguo::testing {
 
 // Remembers the one-shot sounds by name, what was loaded into which buffer, the buffers alive,
-// the pan last set on each and every play and pan change in order.
+// the pan last set on each, every play and pan change in order, and the level.
 class RecordingSound : public Sound {
 public:
     struct Loaded {
@@ -29,6 +29,8 @@ public:
     std::map<SoundBuffer, int> pans;
     std::vector<std::tuple<SoundAction, SoundBuffer, int>> ops;
     SoundBuffer last = 0;  // the last buffer created
+    int volume = 100;      // the level last set
+    std::string silence;   // what silenceReason tells
 
     void playSound(const std::string& name) override { played.push_back(name); }
     SoundBuffer createBuffer() override {
@@ -49,6 +51,8 @@ public:
         return it == pans.end() ? 0 : it->second;
     }
     void destroyBuffer(SoundBuffer b) override { live.erase(b); }
+    void setVolume(int percent) override { volume = percent; }
+    std::string silenceReason() const override { return silence; }
 
     // The plays alone: buffer and pan.
     std::vector<std::pair<SoundBuffer, int>> plays() const {

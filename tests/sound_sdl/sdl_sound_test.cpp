@@ -208,6 +208,7 @@ TEST(SdlSound, WithoutADeviceEverythingIsSilentAndNothingFails) {
     {
         SdlSound sound;
         EXPECT_FALSE(sound.hasDevice());
+        EXPECT_EQ(sound.silenceReason(), "找不到声音设备（试过的音频驱动：no-such-driver），游戏将没有声音。");
         auto skills = buildSkillTable();
         auto specials = buildSpecialSkillTable();
         SoundTables tables;
@@ -225,4 +226,22 @@ TEST(SdlSound, WithoutADeviceEverythingIsSilentAndNothingFails) {
         tables.release(sound);
     }
     setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+}
+
+// Without a sound file where it looked the component says so, naming the places.
+TEST(SdlSound, NoSoundFilesAreToldWithTheFoldersLookedIn) {
+    namespace fs = std::filesystem;
+    const fs::path empty = fs::temp_directory_path() / ("sanguo-no-sounds-" + std::to_string(::getpid()));
+    const fs::path other = empty / "elsewhere";
+    fs::create_directories(empty / "sounds");
+    {
+        SdlSound sound(empty, {other, empty});
+        ASSERT_TRUE(sound.hasDevice());
+        EXPECT_EQ(sound.silenceReason(), "找不到声音文件（找过：" + (other / "sounds").string() + "、" +
+                                             (empty / "sounds").string() + "），游戏将没有声音。");
+    }
+    std::ofstream(empty / "sounds" / "ok.wav") << "RIFF";
+    EXPECT_EQ(SdlSound(empty).silenceReason(), "");
+    std::error_code ec;
+    fs::remove_all(empty, ec);
 }

@@ -3,7 +3,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
+#include "audio/sound_levels.h"
 #include "platform/disk_identity.h"
 #include "platform/ini_settings.h"
 
@@ -69,6 +71,57 @@ TEST(IniSettings, ConfigIniKeepsTheAddressAndSettingsIniReplacesTheConstants) {
     EXPECT_EQ(c.scoreCodeA, 77);
     EXPECT_EQ(c.scoreCodeB, defaults.scoreCodeB);  // not a number: the default stays
     EXPECT_EQ(c.homePage, defaults.homePage);
+}
+
+// A value ends where its comment begins: a ';' or '#' at its start or after a blank.
+TEST(IniText, AValueIsWhatStandsBeforeItsComment) {
+    struct Case {
+        const char* line;
+        const char* value;
+    };
+    for (const Case& c : {
+             Case{"appended=1 ; the game speaks the lines added", "1"},
+             Case{"appended=0\t# off", "0"},
+             Case{"appended = 1", "1"},
+             Case{"appended=;nothing", ""},
+             Case{"appended=http://127.0.0.1/page#top", "http://127.0.0.1/page#top"},
+             Case{"appended=a;b ; c", "a;b"},
+         }) {
+        EXPECT_EQ(iniValue(std::string("[speech]\n") + c.line + "\n", "speech", "appended"), c.value) << c.line;
+    }
+}
+
+// The player's levels and F8 go to settings.ini, beside config.ini, and come
+// back in the next run; config.ini keeps only its own.
+TEST(IniSettings, ThePlayersLevelsAreKeptInSettingsIniForTheNextRun) {
+    TempDir dir;
+    dir.write("player/settings.ini", "; the player's\n[links]\nhome=http://127.0.0.1/\n");
+    SoundLevels chosen;
+    chosen.effects = 40;
+    chosen.music = 55;
+    chosen.musicSaved = true;
+    chosen.muted = true;
+    chosen.voice = 70;
+    chosen.rate = -30;
+    chosen.voiceIndex = 4;
+    {
+        IniSettings settings(dir.path / "player");
+        writeSoundLevels(settings, chosen);
+        settings.writePlayerSetting("speech", "everything", "1");
+    }
+    IniSettings next(dir.path / "player");
+    const SoundLevels back = readSoundLevels(next);
+    EXPECT_EQ(std::tie(back.effects, back.music, back.musicSaved, back.muted, back.voice, back.rate, back.voiceIndex),
+              std::tie(chosen.effects, chosen.music, chosen.musicSaved, chosen.muted, chosen.voice, chosen.rate,
+                       chosen.voiceIndex));
+    EXPECT_EQ(next.readPlayerSetting("speech", "everything"), "1");
+    EXPECT_EQ(next.constants().homePage, "http://127.0.0.1/");  // the rest of the file stays
+    EXPECT_EQ(next.read("sound", "effects"), "");
+    // A file without them gives the defaults.
+    IniSettings nobody(dir.path / "nobody");
+    const SoundLevels defaults = readSoundLevels(nobody);
+    EXPECT_EQ(defaults.effects, 100);
+    EXPECT_FALSE(defaults.musicSaved);
 }
 
 TEST(DiskIdentity, ModelAndSerialOfTheDiskUnderRootElseTheMachineId) {

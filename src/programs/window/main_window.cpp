@@ -30,7 +30,6 @@
 #include "client/key_table.h"
 #include "client/menu.h"
 #include "data/game_info.h"
-#include "data/skill_tables.h"
 
 namespace sanguo {
 
@@ -271,6 +270,9 @@ MainWindow::MainWindow(WindowOptions options)
                                                 kit::PlayerSettings{options_.configDir, options_.identity, options_.seed});
     game_ = &player_->game();
     questions_.answerGameTo([this](const Answer& a) { game_->onAnswer(a); });
+    game_->tellLevels([this](const SoundLevels& l) {
+        speech_->tune({l.voice, l.rate, std::string(gameVoices()[static_cast<std::size_t>(l.voiceIndex)].name)});
+    });
     buildMenu();
 
     // The window's own keys for a text missed: its rows of the key table that
@@ -296,7 +298,7 @@ void MainWindow::windowKey(KeyAction action) {
         case KeyAction::newerText: return walkHistory(+1);
         case KeyAction::speakEveryText: {
             settings_.speakEveryText = !settings_.speakEveryText;
-            player_->settings().write("speech", "everything", settings_.speakEveryText ? "1" : "0");
+            player_->settings().writePlayerSetting("speech", "everything", settings_.speakEveryText ? "1" : "0");
             const std::string said =
                 settings_.speakEveryText ? "游戏自己朗读每段文字：开。" : "游戏自己朗读每段文字：关。";
             setText(said, Caret::start);
@@ -311,7 +313,6 @@ void MainWindow::windowKey(KeyAction action) {
 MainWindow::~MainWindow() {
     player_->stop();
     host_.reset();
-    soundTables_.release(*sound_);
 }
 
 void MainWindow::buildControls() {
@@ -414,7 +415,7 @@ void MainWindow::start() {
     show();
     afterEvent();
     if (!options_.welcome) {
-        loadTablesAndSounds();
+        afterWelcome();
         return;
     }
     Question welcome;
@@ -422,13 +423,11 @@ void MainWindow::start() {
     welcome.kind = QuestionKind::messageOk;
     welcome.title = "欢迎";
     welcome.text = "欢迎进入" + std::string(kGameTitle) + "！回车后加载游戏，等候几秒后进入游戏！";
-    questions_.askOwn(welcome, [this](const Answer&) { loadTablesAndSounds(); });
+    questions_.askOwn(welcome, [this](const Answer&) { afterWelcome(); });
 }
 
-void MainWindow::loadTablesAndSounds() {
-    skillTable_ = buildSkillTable();
-    specialSkillTable_ = buildSpecialSkillTable();
-    soundTables_.load(*sound_, skillTable_, specialSkillTable_);
+// The game loaded its six sound tables at its start; the window's part is the "ok".
+void MainWindow::afterWelcome() {
     sound_->playSound("ok");
     ready_done_ = true;
     if (ready_) ready_();

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "programs/window/text_box_accessible.h"
-#include "audio/sound_tables.h"
+#include "audio/sound_levels.h"
 #include "client/game_client.h"
 #include "client/key_table.h"
 #include "client/keys.h"
@@ -135,7 +135,7 @@ public:
     ~MainWindow() override;
 
     // The start-up sequence: icon, title music, the controls disabled, the
-    // welcome box; when it is closed, the tables and the sounds; then "ok".
+    // welcome box; when it is closed, "ok".
     void start();
     // Called once the window is ready for the player (after the welcome box).
     void setReadyHandler(std::function<void()> ready) { ready_ = std::move(ready); }
@@ -197,7 +197,7 @@ private:
     void buildMenu();
     void refreshMenu();
     void afterEvent();
-    void loadTablesAndSounds();
+    void afterWelcome();
     void speak(const std::string& text);
     void writeText(const std::string& text, Caret caret);
     void leaveUnheard(const std::string& text);
@@ -258,9 +258,6 @@ private:
     Speech* speech_ = nullptr;
     std::unique_ptr<kit::PlayerSide> player_;
     client::GameClient* game_ = nullptr;
-    SoundTables soundTables_;
-    std::vector<GameObject> skillTable_;
-    std::vector<GameObject> specialSkillTable_;
 
     // questions: shown one after another, answered later
     client::QuestionQueue questions_{*this};
