@@ -6,12 +6,16 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <thread>
 
 #include "audio/background_music.h"
 #include "audio/sound_names.h"
 #include "audio/sound_tables.h"
+#include "battle/playback.h"
+#include "data/roster.h"
 #include "data/skill_tables.h"
+#include "round_render.h"
 
 using namespace sanguo;
 
@@ -58,6 +62,60 @@ TEST(GameFiles, EveryPieceOfMusicOpensAndLoopsForHalfAMinuteToANinety) {
         EXPECT_LE(seconds, 90.0) << name;
         Mix_FreeMusic(m);
         EXPECT_TRUE(sound.open(name)) << name;
+    }
+}
+
+// Every sound that crosses the field in a round, as the playback picks them: a
+// skill's own travelling sound, or a general's move sound on either side for a duel.
+std::set<std::string> travellingSounds() {
+    SdlSound sound;
+    auto skills = buildSkillTable();
+    auto specials = buildSpecialSkillTable();
+    SoundTables tables;
+    tables.load(sound, skills, specials);
+    std::set<std::string> names;
+    for (const auto* table : {&skills, &specials}) {
+        for (const GameObject& skill : *table)
+            if (skill.category() != kDuel) names.insert(tables.soundName(SoundTable::nearSkill, skill.moveSound()));
+    }
+    for (const GameObject& general : buildGeneralRoster()) {
+        if (general.moveSound() == 0) continue;
+        names.insert(tables.soundName(SoundTable::nearVoice, general.moveSound()));
+        names.insert(tables.soundName(SoundTable::farVoice, general.moveSound()));
+    }
+    tables.release(sound);
+    return names;
+}
+
+TEST(GameFiles, EveryTravellingSoundLastsUntilTheImpactAndIsStillHeardThere) {
+    SdlSound sound;
+    const std::set<std::string> names = travellingSounds();
+    EXPECT_GE(names.size(), 50u);
+    for (const std::string& name : names) {
+        SDL_AudioSpec spec;
+        Uint8* data = nullptr;
+        Uint32 length = 0;
+        ASSERT_NE(SDL_LoadWAV(sound.soundFile(name).string().c_str(), &spec, &data, &length), nullptr) << name;
+        ASSERT_EQ(spec.format, AUDIO_S16SYS) << name;
+        ASSERT_EQ(spec.channels, 1) << name;
+        const auto* pcm = reinterpret_cast<const std::int16_t*>(data);
+        const std::size_t frames = length / 2;
+        // The impact comes at step 38: 3.04 s after the travelling sound started.
+        const auto impact = static_cast<std::size_t>(3.04 * spec.freq);
+        EXPECT_GE(frames, impact) << name << " lasts " << static_cast<double>(frames) / spec.freq << " s";
+        // The last 0.4 s before the impact is no more than 12 dB below the sound's loudest 0.4 s.
+        const auto window = static_cast<std::size_t>(0.4 * spec.freq);
+        const auto power = [&](std::size_t from) {
+            double sum = 0;
+            for (std::size_t k = from; k < std::min(frames, from + window); ++k) sum += double(pcm[k]) * pcm[k];
+            return sum / static_cast<double>(window);
+        };
+        double loudest = 0;
+        for (std::size_t from = 0; from + window <= frames; from += window / 4) loudest = std::max(loudest, power(from));
+        if (frames >= impact) {
+            EXPECT_GE(power(impact - window), loudest / 16.0) << name;
+        }
+        SDL_FreeWAV(data);
     }
 }
 
@@ -199,6 +257,27 @@ TEST(SdlSound, MusicRulesOnTheRealPlayer) {
     EXPECT_EQ(sound.state(), MusicState::playing);
     music.close();
     EXPECT_EQ(sound.state(), MusicState::none);
+}
+
+// Loud rounds, with the combat music at the highest volume a player can set,
+// rendered through SDL's disk audio driver: no sample reaches full scale, and
+// the rounds are heard (both generals' cries at the start, the strike later).
+TEST(RoundMix, LoudRoundsNeverReachFullScale) {
+    const auto dir = std::filesystem::temp_directory_path();
+    int k = 0;
+    for (const NamedRound& r : loudRounds(100)) {
+        const auto file = dir / ("sanguo-mix-" + std::to_string(getpid()) + "-" + std::to_string(++k) + ".raw");
+        const RenderedRound out = renderRound(r.round, file);
+        std::filesystem::remove(file);
+        ASSERT_GT(out.rate, 0) << "no disk audio device";
+        ASSERT_GE(out.pcm.size(), static_cast<std::size_t>(kPlaybackLastStep * out.framesPerStep() * 2)) << r.name;
+        EXPECT_EQ(out.fullScaleSamples(), 0) << r.name;
+        int start = 0, strike = 0;
+        for (int step = 0; step < 4; ++step) start = std::max(start, out.peakOfStep(step));
+        for (int step = 38; step < 50; ++step) strike = std::max(strike, out.peakOfStep(step));
+        EXPECT_GT(start, 3000) << r.name;
+        EXPECT_GT(strike, 3000) << r.name;
+    }
 }
 
 TEST(SdlSound, WithoutADeviceEverythingIsSilentAndNothingFails) {
