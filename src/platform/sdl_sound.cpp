@@ -17,8 +17,9 @@ namespace {
 // channels from 8 on.
 constexpr int kPlainChannels = 8;
 constexpr int kChannelGrowth = 512;
-// The game's sounds and music are made at 22050 Hz.
-constexpr int kDeviceRate = 22050;
+// The device runs at 44100 Hz so the stereo music keeps its highs; the
+// sounds, made at lower rates, are converted once as they load.
+constexpr int kDeviceRate = 44100;
 
 std::vector<std::uint8_t> readFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
