@@ -181,7 +181,7 @@ void BotPlayer::act() {
     tellEvents();  // what the event itself did, before the bot's answer to it
     for (int step = 0; step < 8; ++step) {
         if (answerQuestion()) continue;
-        if (closed_ || gaveUp_ || !session_->loggedIn()) break;
+        if (closed_ || gaveUp_ || !session_->loggedIn() || session_->gameLost()) break;
         if (!(inBattle() ? battleStep() : lobbyStep())) break;
         tellEvents();
     }

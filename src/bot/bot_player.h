@@ -165,7 +165,9 @@ public:
     // Stopping and out of battle, or out of the game (cut, or no login). A bot that loses every
     // general starts a new game under its name, unless it is stopping.
     bool finished() const;
-    bool inBattle() const { return session_->localPlayer().mode == 1; }
+    // In a battle (or holding a challenge); a bot whose last general is lost is out of the
+    // game, and of its battle, though its record still says 1 until the session ends.
+    bool inBattle() const { return session_->localPlayer().mode == 1 && !session_->gameLost(); }
     bool closed() const { return closed_; }
     const std::string& nickname() const { return setup_.nickname; }
     const std::string& password() const { return setup_.password; }
