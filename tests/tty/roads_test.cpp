@@ -365,5 +365,22 @@ TEST(TtyScript, LinesNotUnderstoodAreSkippedQuittingEndsAtOnceTheEndOfInputQuits
     EXPECT_NE(tty.errors().find("waited 20 s for \"这句话不会出现\""), std::string::npos) << tty.errors();
 }
 
+// The player's sound levels outlive the program: set in one run, they are back in the next.
+TEST(TtyLevels, TheEffectsLevelAndTheMuteComeBackAfterARestart) {
+    TempFolder folder;
+    {
+        TtyPlayer tty(folder.path(), "DISK-L");
+        tty.send({"Shift+F11", "Shift+F11", "Shift+F9", "quit"});
+        EXPECT_EQ(tty.waitForExit(), 0) << tty.errors();
+        EXPECT_NE(tty.output().find("音效音量：80。"), std::string::npos) << tty.output();
+    }
+    {
+        TtyPlayer tty(folder.path(), "DISK-L");
+        tty.send({"Shift+F10", "quit"});
+        EXPECT_EQ(tty.waitForExit(), 0) << tty.errors();
+        EXPECT_NE(tty.output().find("音效音量：90（全部静音中）。"), std::string::npos) << tty.output();
+    }
+}
+
 }  // namespace
 }  // namespace e2e
