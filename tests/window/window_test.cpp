@@ -441,11 +441,12 @@ TEST_F(WindowTest, LastTextRepeatsAndTheHistoryWalksBack) {
 TEST(GameIcon, IsTheDesktopsPictureAtEverySize) {
     const QIcon icon = gameIcon();
     for (int size : {16, 32, 48, 64, 128, 256}) {
-        const QImage shown = icon.pixmap(QSize(size, size)).toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage shown = icon.pixmap(QSize(size, size)).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
         const QImage drawn =
-            QImage(QString(SANGUO_ICONS "/%1x%1.png").arg(size)).convertToFormat(QImage::Format_ARGB32);
+            QImage(QString(SANGUO_ICONS "/%1x%1.png").arg(size)).convertToFormat(QImage::Format_ARGB32_Premultiplied);
         ASSERT_FALSE(drawn.isNull()) << size;
-        EXPECT_EQ(shown, drawn) << size << " px";
+        ASSERT_EQ(shown.size(), drawn.size()) << size << " px";
+        EXPECT_TRUE(shown == drawn) << size << " px";
     }
 }
 
