@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # The installed sanguo-tty plays its title music from the installation's own
 # files: a copy of the stage in a folder of its own, far from the source and
-# build trees, renders the music through SDL's disk audio driver; without its
-# sound files the same copy says so and plays on in silence. Arguments: the
-# stage, the source tree, the build tree.
+# build trees, renders the music through SDL's disk audio driver and opens the
+# help page of its own data folder; without its sound files the same copy says
+# so and plays on in silence. Arguments: the stage, the source tree, the build tree.
 set -u
 stage=$1
 source=$2
@@ -21,10 +21,12 @@ for place in "$source/assets" "$build/share"; do
   ! grep -q -a -F "$place" "$tty" || fail "sanguo-tty holds the path $place"
 done
 
-# Plays for a second and a half, then quits; the samples it played land in $1.
+# Asks for the help page, plays for a second and a half, then quits; the
+# samples it played land in $1. Without a desktop the page is only named.
 play() {
-  printf 'sleep 1500\nquit\n' |
-    HOME="$work/home" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$1" QT_QPA_PLATFORM=offscreen \
+  printf 'menu 操作说明\nsleep 1500\nquit\n' |
+    env -u DISPLAY -u WAYLAND_DISPLAY \
+      HOME="$work/home" SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$1" QT_QPA_PLATFORM=offscreen \
       timeout 30 "$tty" --config-dir "$work/config" >"$work/out" 2>"$work/err"
 }
 # The loudest 16-bit sample of a file, and how many samples it holds.
@@ -38,6 +40,8 @@ read -r peak count < <(loudest "$work/music.raw")
 [ "$count" -gt 44100 ] || fail "only $count samples were played"
 [ "$peak" -gt 1000 ] || fail "the title music is silent (loudest sample $peak of $count)"
 ! grep -q '找不到声音文件' "$work/err" || fail "sanguo-tty found no sound files: $(cat "$work/err")"
+grep -q -F "【打开】$work/game/share/sanguo/游戏操作说明.html" "$work/out" ||
+  fail "sanguo-tty did not open its own help page: $(grep '【打开】' "$work/out")"
 
 rm -rf "$work/game/share/sanguo/sounds" "$work/game/share/sanguo/music"
 play "$work/silence.raw"
@@ -48,5 +52,5 @@ grep -q "找不到声音文件（找过：$work/game/share/sanguo/sounds" "$work
 read -r peak count < <(loudest "$work/silence.raw")
 [ "$peak" -eq 0 ] || fail "without its files sanguo-tty still played sound (loudest sample $peak)"
 
-[ "$failed" -eq 0 ] && echo "the staged sanguo-tty played its title music from its own files (loudest sample of the first run above 1000)"
+[ "$failed" -eq 0 ] && echo "the staged sanguo-tty played its title music and opened its help page from its own files"
 exit "$failed"
