@@ -172,6 +172,9 @@ ControlReply sendControlCommand(const std::filesystem::path& path, const std::st
     if (!addressOf(path, address)) return {false, "the control socket's path \"" + path.string() + "\" is too long"};
     const int fd = connectTo(address);
     if (fd < 0) return {false, "cannot reach the server's control socket " + path.string() + ": " + std::strerror(errno)};
+    // A server that does not answer within 10 seconds is given up.
+    const timeval limit{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     writeAll(fd, line + "\n");
     ::shutdown(fd, SHUT_WR);
     std::string answer;
@@ -179,6 +182,10 @@ ControlReply sendControlCommand(const std::filesystem::path& path, const std::st
     for (;;) {
         const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
         if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            ::close(fd);
+            return {false, "the server at " + path.string() + " did not answer within 10 seconds"};
+        }
         if (n <= 0) break;
         answer.append(buffer, static_cast<std::size_t>(n));
     }
