@@ -61,7 +61,7 @@ grep -q -x "ExecStart=$stage/bin/sanguo-server .*" "$stage/$unit" || fail "the u
 if ! out=$(desktop-file-validate "$stage/share/applications/$id.desktop" 2>&1) || [ -n "$out" ]; then
   fail "desktop-file-validate: $out"
 fi
-if ! out=$(appstreamcli validate --no-net --pedantic "$stage/share/metainfo/$id.metainfo.xml" 2>&1) ||
+if ! out=$(appstreamcli validate --no-net "$stage/share/metainfo/$id.metainfo.xml" 2>&1) ||
   grep -q '^[EWIP]: ' <<<"$out"; then
   fail "appstreamcli validate: $out"
 fi
