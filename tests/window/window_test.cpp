@@ -6,6 +6,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QIcon>
+#include <QImage>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -492,6 +494,19 @@ TEST_F(WindowTest, LastTextRepeatsAndTheHistoryWalksBack) {
     QTest::keyClick(w.textBox(), Qt::Key_F7);
     EXPECT_EQ(w.text().toStdString(), "第2条，共3条：\n第二段");
     EXPECT_EQ(w.history().size(), 3u);
+}
+
+// The window's icon is the desktop's picture, at every size the icon theme gets.
+TEST(GameIcon, IsTheDesktopsPictureAtEverySize) {
+    const QIcon icon = gameIcon();
+    for (int size : {16, 32, 48, 64, 128, 256}) {
+        const QImage shown = icon.pixmap(QSize(size, size)).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QImage drawn =
+            QImage(QString(SANGUO_ICONS "/%1x%1.png").arg(size)).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        ASSERT_FALSE(drawn.isNull()) << size;
+        ASSERT_EQ(shown.size(), drawn.size()) << size << " px";
+        EXPECT_TRUE(shown == drawn) << size << " px";
+    }
 }
 
 }  // namespace

@@ -24,7 +24,14 @@ struct ServerOptions {
     int loginTimeout = 30;       // seconds from connecting to the login
     int nicknameTimeout = 120;   // seconds from the login to the nickname
     int inputRateKib = 256;      // KiB a connection may send a second
+    std::string controlSocket;   // empty: $RUNTIME_DIRECTORY/control under a service manager, else none
+    std::optional<std::string> command;  // send this line to a running server's control socket instead
 };
+
+// The control socket a server listens on, or a command is sent to: the one
+// given, else "control" in the service's runtime folder ($RUNTIME_DIRECTORY,
+// /run/sanguo-server for the client when unset); empty for a server with none.
+std::string controlSocketPath(const ServerOptions& options, bool forClient);
 
 // Parses the command line; returns -1 to go on, or the exit status (after printing the usage
 // or what is wrong).

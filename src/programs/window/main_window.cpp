@@ -19,7 +19,6 @@
 #include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QPainter>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSpinBox>
@@ -35,6 +34,10 @@
 #include "client/key_table.h"
 #include "client/menu.h"
 #include "data/game_info.h"
+
+// The icon's pictures are compiled into this library; a program linking it
+// statically loads them before the first use.
+static void loadWindowIcons() { Q_INIT_RESOURCE(window_icons); }
 
 namespace sanguo {
 
@@ -126,18 +129,10 @@ bool bringBackHiddenCopy(const std::string& name) {
 }
 
 QIcon gameIcon() {
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(QColor(178, 34, 34));
-    p.setPen(QPen(QColor(255, 215, 0), 2));
-    p.drawRoundedRect(QRectF(1, 1, 30, 30), 5, 5);
-    p.setPen(QPen(QColor(255, 250, 240), 3));
-    for (int y : {9, 16}) p.drawLine(QPointF(9, y), QPointF(23, y));
-    p.drawLine(QPointF(6, 24), QPointF(26, 24));
-    p.end();
-    return QIcon(pixmap);
+    loadWindowIcons();
+    QIcon icon;
+    for (int size : {16, 32, 48, 64, 128, 256}) icon.addFile(QString(":/icons/%1x%1.png").arg(size), QSize(size, size));
+    return icon;
 }
 
 WindowSettings WindowSettings::read(const std::filesystem::path& settingsFile) {

@@ -298,7 +298,7 @@ private:
     bool lookingUp_ = false;
 };
 
-// The program's own 32 × 32 icon: a red seal with the character 三.
+// The game's icon (a red seal with the character 三), the desktop's picture at every size.
 QIcon gameIcon();
 
 // The local socket through which a second start wakes this user's hidden window.

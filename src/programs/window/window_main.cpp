@@ -22,7 +22,7 @@ const char* const kUsage =
     "Usage: sanguo [--config-dir DIR] [--server ADDRESS]\n"
     "\n"
     "Plays or hosts 三国Zorv in one window made for the keyboard and the screen\n"
-    "reader. The help page 游戏操作说明.html beside the program lists every key.\n"
+    "reader. The help page 游戏操作说明.html in the game's data folder lists every key.\n"
     "While a hosting window hides in the tray, starting sanguo again shows it.\n"
     "\n"
     "  --config-dir DIR  folder of config.ini, settings.ini and the host's backup\n"
@@ -73,6 +73,7 @@ int main(int argc, char** argv) {
     ::signal(SIGPIPE, SIG_IGN);
     QApplication app(argc, argv);
     QApplication::setApplicationName("sanguo");
+    QGuiApplication::setDesktopFileName("org.sanguozorv.sanguo");  // the desktop's entry, icon and metainfo
     QApplication::setQuitOnLastWindowClosed(true);
     // A copy hiding in the tray is brought back instead of opening a second window.
     options.wakeName = sanguo::wakeNameOfThisUser();
