@@ -24,6 +24,9 @@ struct ServerOptions {
     int loginTimeout = 30;       // seconds from connecting to the login
     int nicknameTimeout = 120;   // seconds from the login to the nickname
     int inputRateKib = 256;      // KiB a connection may send a second
+    int webPort = 0;             // the game's page and the browser players; 0: not open to browsers
+    QString webRoot;             // empty: the game's own web folder
+    int webHandshakeTimeout = 10;  // seconds for a browser's request or WebSocket handshake
 };
 
 // Parses the command line; returns -1 to go on, or the exit status (after printing the usage
