@@ -281,6 +281,32 @@ TEST(WebPlayers, AnOffenderIsCutAndOnlyHe) {
     }
 }
 
+// A browser that does not read what it is sent is cut once 4 MiB wait for it; its sender stays served.
+TEST(WebPlayers, ABrowserThatDoesNotReadIsCutNotItsSender) {
+    WebFolder folder;
+    WebServer server(folder, {"--input-rate", "1048576"});
+    WebPlayer sleeper(server.webPort());
+    const int number = joinOnTheWeb(sleeper, "网页吕布", "disk-web-5");
+    Player sender = join(*server, "Sender", "disk-sender-5");
+    sleeper.send("16" + gbk("Sender"));
+    EXPECT_EQ(sender->receive(), "16" + gbk("网页吕布"));
+    sender->send("18" + gbk("网页吕布"));
+    EXPECT_EQ(sender->receive(), "1705" + n6(number) + gbk("网页吕布"));
+    // Qt's loop does not turn meanwhile: the browser reads nothing of the 30 MB.
+    const std::string big = relayMessage(sender.number, number, "04", std::string(60000, 'x'));
+    for (int k = 0; k < 500 && server->log().find("connection cut: " + sleeper.name()) == std::string::npos; ++k) {
+        sender->send(big);
+    }
+    EXPECT_TRUE(server->waitForLog("connection cut: " + sleeper.name() + " does not read what it is sent (more than 4096 KiB unsent)"))
+        << server->log();
+    EXPECT_TRUE(sleeper.waitClosed());
+    sender->send("14list");
+    std::optional<std::string> m;
+    while ((m = sender->receive()) && m->rfind("13", 0) != 0) {
+    }
+    EXPECT_TRUE(m.has_value());
+}
+
 // A connection that does not say (all of) what it wants within the time limit is cut, and said so.
 TEST(WebPlayers, ASilentConnectionIsCutAfterTheHandshakeTimeLimit) {
     WebFolder folder;
