@@ -66,7 +66,13 @@ std::string HostSide::listenError() const { return listener_->errorText().toStdS
 
 bool HostSide::listenWeb() {
     if (!webListener_) return true;
-    if (webListener_->listen(static_cast<quint16>(settings_.webPort))) return true;
+    if (webListener_->listen(static_cast<quint16>(settings_.webPort))) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(settings_.webFolder / "index.html", ec)) {
+            log_.line("the web folder " + settings_.webFolder.string() + " has no index.html: browsers find no page");
+        }
+        return true;
+    }
     log_.line("cannot listen on web port " + std::to_string(settings_.webPort) + ": " +
               webListener_->errorText().toStdString());
     return false;

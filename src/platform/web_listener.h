@@ -55,11 +55,12 @@ public:
     // may stay idle.
     static constexpr int kDefaultHandshakeMs = 10000;
     // Page connections (not players) open at once, from one address and in all:
-    // a browser opens six; more from one address are turned away at once.
-    static constexpr int kMaxVisitorsPerAddress = 16;
-    static constexpr int kMaxVisitors = 256;
+    // a browser opens six, and a café's players share one address; more are
+    // turned away at once.
+    static constexpr int kMaxVisitorsPerAddress = 64;
+    static constexpr int kMaxVisitors = 512;
     // A file of the page larger than this is not served.
-    static constexpr qint64 kMaxFileBytes = 64 * 1024 * 1024;
+    static constexpr qint64 kMaxFileBytes = 16 * 1024 * 1024;
 
     explicit WebListener(std::filesystem::path webRoot, QObject* parent = nullptr);
     ~WebListener() override;

@@ -9,6 +9,7 @@
 #include <QTcpSocket>
 #include <QWebSocket>
 
+#include <csignal>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -176,7 +177,9 @@ TEST(WebPage, EachFileComesWithItsTypeAndNothingOutsideTheFolder) {
         ASSERT_NE(headEnd, std::string::npos) << c.request << answer;
         const std::string head = answer.substr(0, headEnd + 2);
         EXPECT_EQ(head.substr(0, head.find("\r\n")), c.statusLine) << c.request;
-        if (!c.type.empty()) EXPECT_NE(head.find("\r\nContent-Type: " + c.type + "\r\n"), std::string::npos) << head;
+        if (!c.type.empty()) {
+            EXPECT_NE(head.find("\r\nContent-Type: " + c.type + "\r\n"), std::string::npos) << head;
+        }
         if (c.statusLine.find(" 200 ") != std::string::npos) {
             EXPECT_EQ(answer.substr(headEnd + 4), c.body) << c.request;
             const std::size_t size = c.request.rfind("HEAD", 0) == 0 ? 8 : c.body.size();
@@ -234,6 +237,8 @@ TEST(WebPlayers, ABrowserPlayerAndATcpPlayerFightEachOther) {
     EXPECT_EQ(tcp->receive(), forwarded(webNumber, "04", "ready"));
     tcp->send(relayMessage(tcp.number, webNumber, "04", "go"));
     EXPECT_EQ(web.receive(), forwarded(tcp.number, "04", "go"));
+    // a server stopped with both aboard stops cleanly
+    EXPECT_EQ(server->stop(SIGTERM), 0) << server->log();
 }
 
 // A browser player who breaks a rule of his connection is cut; his opponent stays served.
