@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -284,6 +285,26 @@ TEST(WebPlayers, AnOffenderIsCutAndOnlyHe) {
         ASSERT_TRUE(m.has_value());
         EXPECT_EQ(m->substr(0, 2), "13");
     }
+}
+
+// The server's own limits on connections without a login count browsers and TCP players
+// together: the oldest waiting one makes room for a newcomer, and a late one is closed.
+TEST(WebPlayers, TheServersConnectionLimitsCountBrowsersToo) {
+    WebFolder folder;
+    WebServer server(folder, {"--max-players", "2", "--login-timeout", "2"});  // 8 may wait
+    Client tcp(server->port());
+    EXPECT_EQ(tcp.receive(), "01");
+    std::vector<std::unique_ptr<WebPlayer>> browsers;
+    for (int k = 0; k < 8; ++k) {
+        browsers.push_back(std::make_unique<WebPlayer>(server.webPort()));
+        EXPECT_EQ(browsers.back()->receive(), "01");
+    }
+    EXPECT_TRUE(server->waitForLog("connection closed: " + tcp.name() + " (the oldest of 8 connections without a login)"))
+        << server->log();
+    EXPECT_TRUE(tcp.waitClosed());
+    EXPECT_TRUE(browsers.front()->waitClosed(5000ms));
+    EXPECT_TRUE(server->waitForLog("connection closed: " + browsers.front()->name() + " (no login within 2 s)"))
+        << server->log();
 }
 
 // A browser that does not read what it is sent is cut once 4 MiB wait for it; its sender stays served.
