@@ -50,6 +50,7 @@ public:
         write(root() / "core.wasm", std::string("\0asm\1\0\0\0", 8));
         write(root() / "sounds" / "hit.ogg", "OggS");
         write(root() / "page.js", "start();");
+        write(root() / "游戏操作说明.html", "<title>游戏操作说明</title>");
         write(base_ / "secret.txt", "the host's own file");
         fs::create_symlink(base_ / "secret.txt", root() / "out.txt");
     }
@@ -132,6 +133,15 @@ int joinOnTheWeb(WebPlayer& player, const std::string& nickname, const std::stri
     return number;
 }
 
+// The first message that starts with the prefix, after whatever came before it (relays, the
+// end of a battle); empty when none comes.
+std::string firstStartingWith(Client& client, std::string_view prefix) {
+    while (std::optional<std::string> m = client.receive()) {
+        if (m->rfind(prefix, 0) == 0) return *m;
+    }
+    return {};
+}
+
 // One raw HTTP exchange; the whole answer as it came, up to the server's close.
 std::string http(int port, const std::string& request) {
     QTcpSocket socket;
@@ -162,6 +172,8 @@ TEST(WebPage, EachFileComesWithItsTypeAndNothingOutsideTheFolder) {
              Case{"GET /core.wasm" + close, "HTTP/1.1 200 OK", "application/wasm", std::string("\0asm\1\0\0\0", 8)},
              Case{"GET /sounds/hit.ogg" + close, "HTTP/1.1 200 OK", "audio/ogg", "OggS"},
              Case{"GET /page.js" + close, "HTTP/1.1 200 OK", "text/javascript; charset=utf-8", "start();"},
+             Case{"GET /%E6%B8%B8%E6%88%8F%E6%93%8D%E4%BD%9C%E8%AF%B4%E6%98%8E.html" + close, "HTTP/1.1 200 OK",
+                  "text/html; charset=utf-8", "<title>游戏操作说明</title>"},  // the help page
              Case{"HEAD /core.wasm" + close, "HTTP/1.1 200 OK", "application/wasm", ""},
              Case{"GET /../secret.txt" + close, "HTTP/1.1 404 Not Found", "", ""},
              Case{"GET /%2e%2e/secret.txt" + close, "HTTP/1.1 404 Not Found", "", ""},
@@ -188,6 +200,16 @@ TEST(WebPage, EachFileComesWithItsTypeAndNothingOutsideTheFolder) {
         }
         EXPECT_EQ(answer.find("the host's own file"), std::string::npos) << c.request;
     }
+}
+
+// A web port already taken is said, and the server does not start without it.
+TEST(WebPage, ATakenWebPortIsSaidAndEndsTheServer) {
+    WebFolder folder;
+    WebServer first(folder);
+    const RunResult second = runServer({"--port", std::to_string(freePort()), "--web-port", std::to_string(first.webPort())});
+    EXPECT_NE(second.status, 0);
+    EXPECT_NE(second.errors.find("cannot listen on web port " + std::to_string(first.webPort())), std::string::npos)
+        << second.errors;
 }
 
 // A browser keeps its connection for the next file.
@@ -279,11 +301,7 @@ TEST(WebPlayers, AnOffenderIsCutAndOnlyHe) {
         EXPECT_TRUE(server->waitForLog("disconnect: " + offender.name())) << server->log();
         // the reader is still served: what was relayed to him, then the answer to his own request
         reader->send("14list");
-        std::optional<std::string> m;
-        while ((m = reader->receive()) && m->rfind("19", 0) == 0) {
-        }
-        ASSERT_TRUE(m.has_value());
-        EXPECT_EQ(m->substr(0, 2), "13");
+        EXPECT_FALSE(firstStartingWith(*reader, "13").empty());
     }
 }
 
@@ -327,10 +345,7 @@ TEST(WebPlayers, ABrowserThatDoesNotReadIsCutNotItsSender) {
         << server->log();
     EXPECT_TRUE(sleeper.waitClosed());
     sender->send("14list");
-    std::optional<std::string> m;
-    while ((m = sender->receive()) && m->rfind("13", 0) != 0) {
-    }
-    EXPECT_TRUE(m.has_value());
+    EXPECT_FALSE(firstStartingWith(*sender, "13").empty());
 }
 
 // A connection that does not say (all of) what it wants within the time limit is cut, and said so.
