@@ -15,7 +15,9 @@
 #include <chrono>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <system_error>
+#include <vector>
 
 #include "protocol/framing.h"
 
@@ -24,6 +26,8 @@ namespace sanguo {
 namespace {
 // A player we closed whose browser does not take its last bytes is cut off after this long.
 constexpr int kFlushGraceMs = 10000;
+// How often the players' unsent output is looked at besides when the game sends.
+constexpr int kSweepMs = 1000;
 // Descriptors kept free for the backup, the log and the TCP players, as the TCP side keeps them.
 constexpr int kSpareDescriptors = TcpListener::kSpareDescriptors;
 
@@ -192,6 +196,9 @@ WebListener::WebListener(std::filesystem::path webRoot, QObject* parent)
     });
     sockets_ = new QWebSocketServer(QStringLiteral("sanguo"), QWebSocketServer::NonSecureMode, this);
     connect(sockets_, &QWebSocketServer::newConnection, this, &WebListener::welcome);
+    sweep_ = new QTimer(this);
+    connect(sweep_, &QTimer::timeout, this, &WebListener::sweepUnread);
+    sweep_->start(kSweepMs);
 }
 
 WebListener::~WebListener() {
@@ -486,10 +493,19 @@ void WebListener::send(const std::string& connection, const std::string& message
     if (it == players_.end() || it->second->closing) return;  // the game ignores sends that fail
     Player& player = *it->second;
     player.socket->sendBinaryMessage(QByteArray(message.data(), static_cast<qsizetype>(message.size())));
-    if (player.socket->bytesToWrite() > kMaxUnsentBytes) {
-        cut(player, "does not read what it is sent (more than " + std::to_string(kMaxUnsentBytes / 1024) +
-                        " KiB unsent)");
+    if (player.socket->bytesToWrite() > kMaxUnsentBytes) cutUnread(player);
+}
+
+void WebListener::cutUnread(Player& player) {
+    cut(player, "does not read what it is sent (more than " + std::to_string(kMaxUnsentBytes / 1024) + " KiB unsent)");
+}
+
+void WebListener::sweepUnread() {
+    std::vector<Player*> unread;
+    for (auto& [name, player] : players_) {
+        if (!player->closing && player->socket->bytesToWrite() > kMaxUnsentBytes) unread.push_back(player.get());
     }
+    for (Player* player : unread) cutUnread(*player);
 }
 
 void WebListener::close(const std::string& connection) {

@@ -24,6 +24,7 @@
 
 class QTcpServer;
 class QTcpSocket;
+class QTimer;
 class QWebSocket;
 class QWebSocketServer;
 
@@ -102,12 +103,17 @@ private:
     void welcome();
     void readMessage(Player& player, const QByteArray& message);
     void cut(Player& player, const std::string& why);
+    void cutUnread(Player& player);
     void shut(Player& player, bool flushFirst);
     void finish(const std::string& name, quint64 serial);
+    // Cuts the players whose unsent output has grown without the game sending (the WebSocket's own
+    // answers to pings).
+    void sweepUnread();
 
     std::filesystem::path webRoot_;
     QTcpServer* server_;
     QWebSocketServer* sockets_;
+    QTimer* sweep_;
     ConnectionEvents* events_ = nullptr;
     ServerLog* log_ = nullptr;
     double inputRate_ = kDefaultInputBytesPerSecond;

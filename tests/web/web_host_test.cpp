@@ -105,6 +105,11 @@ public:
         socket_.sendTextMessage(text);
         socket_.flush();
     }
+    // A ping of the largest size; the server's WebSocket answers it on its own.
+    void ping() {
+        socket_.ping(QByteArray(125, 'p'));
+        socket_.flush();
+    }
     std::optional<std::string> receive(Millis timeout = kWait) {
         if (!spinUntil([this] { return !received_.empty() || closed_; }, timeout) || received_.empty()) return std::nullopt;
         std::string m = std::move(received_.front());
@@ -346,6 +351,22 @@ TEST(WebPlayers, ABrowserThatDoesNotReadIsCutNotItsSender) {
     EXPECT_TRUE(sleeper.waitClosed());
     sender->send("14list");
     EXPECT_FALSE(firstStartingWith(*sender, "13").empty());
+}
+
+// Pings whose answers are never read fill the unsent output as the game's messages would.
+TEST(WebPlayers, APingerThatDoesNotReadTheAnswersIsCut) {
+    WebFolder folder;
+    WebServer server(folder);
+    WebPlayer pinger(server.webPort());
+    EXPECT_EQ(pinger.receive(), "01");
+    for (int k = 0; k < 400000; ++k) {  // 50 MB of pings at most; Qt's loop does not turn meanwhile
+        pinger.ping();
+        if (k % 1000 == 0 && server->log().find("connection cut: " + pinger.name()) != std::string::npos) break;
+    }
+    EXPECT_TRUE(server->waitForLog("connection cut: " + pinger.name() +
+                                   " does not read what it is sent (more than 4096 KiB unsent)"))
+        << server->log();
+    EXPECT_TRUE(pinger.waitClosed());
 }
 
 // A connection that does not say (all of) what it wants within the time limit is cut, and said so.
