@@ -254,6 +254,8 @@ void WebListener::accept(qintptr fd) {
         return;
     }
     socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    // What a page connection sends beyond its next request waits in the system, not in our memory.
+    socket->setReadBufferSize(static_cast<qint64>(2 * kMaxRequestBytes));
     auto owned = std::make_unique<Visitor>();
     Visitor& visitor = *owned;
     visitor.serial = ++nextSerial_;
@@ -406,6 +408,7 @@ void WebListener::upgrade(Visitor& visitor) {
     QTcpSocket* socket = visitor.socket;
     disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
     disconnect(socket, &QTcpSocket::bytesWritten, this, nullptr);
+    socket->setReadBufferSize(0);  // a player's messages are read whole; their rate is what is limited
     sockets_->handleConnection(socket);
 }
 

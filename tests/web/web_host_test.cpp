@@ -188,6 +188,8 @@ TEST(WebPage, EachFileComesWithItsTypeAndNothingOutsideTheFolder) {
              Case{"GET /sounds" + close, "HTTP/1.1 404 Not Found", "", ""},
              Case{"GET /missing.js" + close, "HTTP/1.1 404 Not Found", "", ""},
              Case{"POST /" + close, "HTTP/1.1 405 Method Not Allowed", "", ""},
+             Case{"GET / HTTP/1.1\r\nX-Long: " + std::string(9000, 'a') + "\r\n\r\n",
+                  "HTTP/1.1 431 Request Header Fields Too Large", "", ""},
              Case{"GET /ws" + close, "HTTP/1.1 404 Not Found", "", ""},  // the players' door is no file
          }) {
         const std::string answer = http(server.webPort(), c.request);
