@@ -4,12 +4,12 @@
 // stops cleanly on SIGINT, SIGTERM or SIGHUP (its terminal closed).
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QHostInfo>
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -22,6 +22,7 @@
 #include "platform/clock_random.h"
 #include "platform/stderr_log.h"
 #include "platform/stop_signals.h"
+#include "platform/user_folders.h"
 #include "ports/seeded_random.h"
 
 using namespace sanguo;
@@ -31,7 +32,6 @@ int main(int argc, char** argv) {
     QCoreApplication::setApplicationName("sanguo-server");
 
     ServerOptions options;
-    options.dataDir = QDir::currentPath();
     if (const int status = parseServerOptions(std::vector<std::string>(argv + 1, argv + argc), options); status >= 0) {
         return status;
     }
@@ -50,6 +50,19 @@ int main(int argc, char** argv) {
         ::setrlimit(RLIMIT_NOFILE, &files);
     }
     StderrLog log;
+    if (options.dataDir.isEmpty()) {
+        // Not the current folder: the records belong to the user (or to the service), wherever it was started.
+        const std::filesystem::path folder = serverStateFolder();
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        if (!std::filesystem::is_directory(folder, ec)) {
+            log.line("cannot make the data folder " + folder.string() + (ec ? ": " + ec.message() : std::string()));
+            return 1;
+        }
+        options.dataDir = QString::fromStdString(folder.string());
+        const std::string moved = bringServerFiles(std::filesystem::current_path(ec), folder);
+        if (!moved.empty()) log.line(moved);
+    }
     StopSignals stopSignals([&log](int signal) {
         log.line(std::string("stopping on ") + StopSignals::name(signal));
         QCoreApplication::quit();

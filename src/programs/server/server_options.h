@@ -17,7 +17,7 @@ struct ServerOptions {
     int maxPlayers = 10;
     QString address;
     bool addressGiven = false;
-    QString dataDir;              // empty: the current folder
+    QString dataDir;              // empty: the state folder (serverStateFolder)
     QString backupPasswordFile;  // empty: the game's fixed file password
     int backupTicks = 60;        // shorter only in tests
     std::optional<std::uint32_t> seed;  // tests only: the server's draws replay
