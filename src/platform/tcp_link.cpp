@@ -15,6 +15,7 @@ namespace sanguo {
 
 TcpLink::TcpLink(QObject* parent) : QObject(parent), offerWait_(new QTimer(this)), pacer_(new QTimer(this)) {
     offerWait_->setSingleShot(true);
+    offerWait_->setTimerType(Qt::PreciseTimer);
     QObject::connect(offerWait_, &QTimer::timeout, this, [this] {
         if (!socket_) return;
         reader_.offerWaitOver();  // a server built to the unframed wire: it is spoken for good

@@ -12,8 +12,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <deque>
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <limits>
 

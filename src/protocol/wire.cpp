@@ -49,7 +49,7 @@ bool ServerStreamReader::feed(std::string_view read) {
             decide(Wire::Framed);
             takeFramed(read.substr(offered.size()));
         } else {
-            decide(Wire::Unframed);
+            wire_ = Wire::Unframed;  // no greeting of ours: the read is the unframed wire's message
             takeUnframed(read);
         }
         return !violated_;
@@ -68,7 +68,7 @@ void ServerStreamReader::offerWaitOver() {
     decide(Wire::Unframed);
 }
 
-// The wire is agreed; a greeting that waited for it is handed out first.
+// The wire is agreed on the greeting: the greeting is handed out first.
 void ServerStreamReader::decide(Wire wire) {
     wire_ = wire;
     ready_.emplace_back(kGreeting);
