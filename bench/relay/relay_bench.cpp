@@ -15,7 +15,8 @@
 //     sent but not yet received (A fills the window in one write whenever B has taken some).
 //     Target: both ratios at least 0.7.
 // (d) The unframed wire (a message is one send): one hop through sanguo-server with the messages
-//     spaced beyond the server's gap between two writes to one peer, so the gap does not bite, and
+//     spaced beyond the server's gap between two writes to one peer, so the gap does not bite (beside
+//     the same hop framed, spaced alike), and
 //     relays from A to B with one in flight, where it does: each write to B waits its gap. B's
 //     reads that held more than one message are counted (a reader that reads at once has none).
 //
@@ -165,18 +166,26 @@ public:
             const std::string read(readOnce());
             if (read != kFrameOffer) return read;
         }
-        if (!greeted_) {
-            // The bare greeting and the frame offer come before the frames.
-            greeted_ = true;
-            std::string greeting;
-            while (greeting.size() < 2 + kFrameOffer.size()) greeting += readOnce();
-            if (greeting != "01" + std::string(kFrameOffer)) die("no frame offer: " + greeting.substr(0, 40));
-            return "01";
-        }
         for (;;) {
             if (auto m = decoder_.next()) return *m;
             decoder_.feed(readOnce());
         }
+    }
+    // sanguo-server's greeting: framed, the bare "01" and the frame offer before the frames.
+    void expectGreeting() {
+        if (wire_ == Wire::Unframed) {
+            // As a reader that reads when told: the offer too, in the greeting's read or the next.
+            const std::string first(readOnce());
+            if (first == "01") {
+                if (readOnce() != kFrameOffer) die("no frame offer after the greeting");
+            } else if (first != "01" + std::string(kFrameOffer)) {
+                die("no greeting: " + first.substr(0, 40));
+            }
+            return;
+        }
+        std::string greeting;
+        while (greeting.size() < 2 + kFrameOffer.size()) greeting += readOnce();
+        if (greeting != "01" + std::string(kFrameOffer)) die("no frame offer: " + greeting.substr(0, 40));
     }
     // Waits for at least one message and takes every message complete by then; how many.
     int receiveSome() {
@@ -208,7 +217,6 @@ private:
 
     int fd_ = -1;
     Wire wire_;
-    bool greeted_ = false;
     FrameDecoder decoder_;
     char buffer_[65536];
 };
@@ -257,20 +265,20 @@ private:
 // Two players in battle on sanguo-server; A's "19" to B and B's back to A are two hops.
 class RelayRun {
 public:
-    explicit RelayRun(int port, Wire wire = Wire::Framed) : a_(port, wire), b_(port, wire) {
-        a_.expect("01");
-        b_.expect("01");
-        a_.send(loginNew("bench-a"));
+    explicit RelayRun(int port, Wire wire = Wire::Framed, const std::string& tag = "") : a_(port, wire), b_(port, wire) {
+        a_.expectGreeting();
+        b_.expectGreeting();
+        a_.send(loginNew("bench-a" + tag));
         const int na = std::stoi(a_.expect("1704").substr(4));
-        a_.send("15" "BenchA");
+        a_.send("15" "BenchA" + tag);
         a_.expect("1703");
-        b_.send(loginNew("bench-b"));
+        b_.send(loginNew("bench-b" + tag));
         const int nb = std::stoi(b_.expect("1704").substr(4));
-        b_.send("15" "BenchB");
+        b_.send("15" "BenchB" + tag);
         b_.expect("1703");
-        a_.send("16" "BenchB");
+        a_.send("16" "BenchB" + tag);
         b_.expect("16");
-        b_.send("18" "BenchA");
+        b_.send("18" "BenchA" + tag);
         b_.expect("1705");
         a_.expect("1705");
         aToB_ = "19" + padNumber(na, 6) + padNumber(nb, 6) + "07" "1  1100";
@@ -287,7 +295,7 @@ public:
         return secondsSince(start) / (2.0 * n);
     }
 
-    // Unframed: hops with the messages spaced beyond the server's gap; seconds per hop.
+    // Hops with the messages spaced beyond the server's gap for unframed peers; seconds per hop.
     double spacedBatch(int n) {
         double total = 0;
         for (int i = 0; i < n; ++i) {
@@ -568,19 +576,21 @@ int main(int argc, char** argv) {
                                             "--max-players", "10", "--input-rate", "1048576", "--data-dir",
                                             unframedDir});
         RelayRun unframed(unframedPort, Wire::Unframed);
-        std::vector<double> hops, rates;
+        RelayRun framed(unframedPort, Wire::Framed, "F");
+        std::vector<double> hops, framedHops, rates;
         int joined = 0;
         constexpr int kSpaced = 40, kPaced = 40;
         for (int k = 0; k < kBatches; ++k) {
             hops.push_back(unframed.spacedBatch(kSpaced));
+            framedHops.push_back(framed.spacedBatch(kSpaced));
             rates.push_back(unframed.pacedBatch(kPaced, joined));
         }
         stop(unframedServer);
         std::filesystem::remove_all(unframedDir);
         std::printf("(d) the unframed wire (a write to one peer at least %d ms after the last), median of %d batches\n",
                     kUnframedGapMs, kBatches);
-        std::printf("    one hop, messages spaced beyond the gap (batches of %d): %8.2f us (framed, (a): %.2f us)\n",
-                    kSpaced, median(hops) * 1e6, relaySeconds * 1e6);
+        std::printf("    one hop, messages spaced beyond the gap (batches of %d): unframed %8.2f us, framed %8.2f us\n",
+                    kSpaced, median(hops) * 1e6, median(framedHops) * 1e6);
         std::printf("    relays A to B, 1 in flight (batches of %d): %10.1f messages/s (framed, (c): %.0f)\n", kPaced,
                     median(rates), oneOurs);
         std::printf("    B's reads that held more than one message: %d of %d\n", joined, kBatches * kPaced);

@@ -442,6 +442,10 @@ std::optional<std::string> Client::receiveUnframed(Millis timeout) {
             reads_.erase(reads_.begin());
             if (message == sanguo::kFrameOffer) continue;
             if (message == offered) message = "01";
+            // The offer follows the greeting at once: a client that reads when told has read it
+            // before it answers, so it takes it now.
+            if (message == "01" && !greeted_ && reads_.empty()) fill(Millis(remainingMs(deadline)));
+            greeted_ = true;
             return message;
         }
         if (!fill(Millis(remainingMs(deadline)))) return std::nullopt;
