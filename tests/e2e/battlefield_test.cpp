@@ -247,8 +247,10 @@ TEST_P(Battlefield, RelayWithItsBookkeeping) {
 
 // Relays written all at once in frames are handled together: each reaches the opponent whole
 // and in order, the large ones too; those the server refuses stay out. A framed opponent may
-// read nothing for a while; to an unframed one they leave one write each, kept apart, so that
-// each of his reads is one message.
+// read nothing for a while. To an unframed one they leave one write each, kept apart, so that
+// a reader that reads at once takes each as one read; a busy moment of the test machine may
+// still let two run together (the wire's limit), but written back to back they would arrive
+// in a few large reads.
 TEST_P(Battlefield, RelaysWrittenAtOnceArriveWholeAndInOrder) {
     ServerProcess server;
     Player a = join(server, Wire::Framed, "Ann", "disk-a");
@@ -272,10 +274,25 @@ TEST_P(Battlefield, RelaysWrittenAtOnceArriveWholeAndInOrder) {
     }
     a->sendRaw(burst);
     ASSERT_TRUE(a->quiet());  // all of it handled
-    for (size_t k = 0; k < expected.size(); ++k) {
-        const std::optional<std::string> m = b->receive();
-        ASSERT_TRUE(m) << "relay " << k << " of " << expected.size();
-        ASSERT_EQ(*m, expected[k]) << "relay " << k;
+    if (wire() == Wire::Framed) {
+        for (size_t k = 0; k < expected.size(); ++k) {
+            const std::optional<std::string> m = b->receive();
+            ASSERT_TRUE(m) << "relay " << k << " of " << expected.size();
+            ASSERT_EQ(*m, expected[k]) << "relay " << k;
+        }
+    } else {
+        std::string all, got;
+        for (const std::string& m : expected) all += m;
+        std::size_t reads = 0, single = 0;
+        while (got.size() < all.size()) {
+            const std::optional<std::string> m = b->receive();
+            ASSERT_TRUE(m) << got.size() << " of " << all.size() << " bytes";
+            single += std::find(expected.begin(), expected.end(), *m) != expected.end() ? 1 : 0;
+            ++reads;
+            got += *m;
+        }
+        EXPECT_TRUE(got == all) << "the relays in order, nothing else";
+        EXPECT_GT(single, expected.size() / 2) << reads << " reads";
     }
     EXPECT_TRUE(b->quiet());
 }
