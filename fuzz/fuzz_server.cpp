@@ -1,8 +1,10 @@
 // Feeds arbitrary input to the battlefield server the way the network would:
 // the input is read as a sequence of events on four connections (opened,
 // bytes arrived, closed), timer ticks and host actions. Bytes go through the
-// frame decoder like on a real connection; a framing violation closes the
-// connection. After every event the server's state must stay sound.
+// connection's reader like on a real connection: the first read's first byte
+// chooses frames (0x00) or the unframed wire (a read is a message), and a
+// violation of the wire's rules closes the connection. After every event the
+// server's state must stay sound.
 
 #include <algorithm>
 #include <cstddef>
@@ -16,6 +18,7 @@
 
 #include "data/roster.h"
 #include "protocol/framing.h"
+#include "protocol/wire.h"
 #include "ports/seeded_random.h"
 #include "server/battlefield_server.h"
 
@@ -91,11 +94,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     server.startHosting(2 + in.byte() % 99, "192.0.2.1", "fuzz");
 
     const std::string names[kConnections] = {"10.0.0.1:1001", "10.0.0.2:1002", "[::1]:1003", "10.0.0.1:1004"};
-    FrameDecoder decoders[kConnections];
+    PlayerStreamReader readers[kConnections];
 
     auto disconnect = [&](int c) {
         if (network.open.erase(names[c]) != 0) {
-            decoders[c] = FrameDecoder();
+            readers[c] = PlayerStreamReader();
             server.onClientDisconnected(names[c]);
         }
     };
@@ -118,12 +121,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             case 0:  // a connection opens
                 if (network.open.insert(name).second) server.onClientConnected(name);
                 break;
-            case 1: {  // raw bytes arrive and go through the frame decoder
+            case 1: {  // one read of raw bytes arrives and goes through the connection's reader
                 if (network.open.count(name) == 0) break;
                 const std::string_view chunk = in.bytes(in.byte());
-                const bool ok = decoders[c].feed(chunk);
+                const bool ok = readers[c].feed(chunk);
                 while (network.open.count(name) != 0) {
-                    auto message = decoders[c].next();
+                    auto message = readers[c].nextView();
                     if (!message) break;
                     server.onMessage(name, *message);
                     if (std::find(network.closing.begin(), network.closing.end(), name) != network.closing.end()) break;

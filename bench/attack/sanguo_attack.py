@@ -34,6 +34,7 @@ import time
 
 TITLE = "三国Zorv".encode("gbk").rjust(10)
 VERSION = b"(V1.32".rjust(10)
+GREETING_WITH_OFFER = b"01FR1"
 
 
 def gbk(text):
@@ -98,6 +99,7 @@ class Client:
         self.sock = socket.create_connection(("127.0.0.1", port), timeout=10, source_address=(source, 0))
         self.sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         self.buffer = b""
+        self.greeted = False
         if expect_greeting:
             self.expect(b"01")
 
@@ -110,7 +112,16 @@ class Client:
     def receive(self, timeout=10.0):
         deadline = time.monotonic() + timeout
         while True:
-            if len(self.buffer) >= 4:
+            if not self.greeted:
+                # The server's greeting is the bare "01" followed by its offer of frames, which
+                # these clients take: every later message comes in a frame.
+                if len(self.buffer) >= len(GREETING_WITH_OFFER):
+                    if not self.buffer.startswith(GREETING_WITH_OFFER):
+                        raise RuntimeError(f"expected the greeting with the frame offer, got {self.buffer[:20]!r}")
+                    self.buffer = self.buffer[len(GREETING_WITH_OFFER):]
+                    self.greeted = True
+                    return b"01"
+            elif len(self.buffer) >= 4:
                 n = struct.unpack(">I", self.buffer[:4])[0]
                 if len(self.buffer) >= 4 + n:
                     m = self.buffer[4:4 + n]

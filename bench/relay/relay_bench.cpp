@@ -14,6 +14,11 @@
 //     with one message in flight (A sends the next when B has the last), once with at most 32
 //     sent but not yet received (A fills the window in one write whenever B has taken some).
 //     Target: both ratios at least 0.7.
+// (d) The unframed wire (a message is one send): one hop through sanguo-server with the messages
+//     spaced beyond the server's gap between two writes to one peer, so the gap does not bite (beside
+//     the same hop framed, spaced alike), and
+//     relays from A to B with one in flight, where it does: each write to B waits its gap. B's
+//     reads that held more than one message are counted (a reader that reads at once has none).
 //
 // Usage: bench_relay [round trips for (a), default 30000] [relays for (b), default 300000]
 // (bench_relay --echo PORT runs the echo server; the benchmark starts it itself.)
@@ -49,6 +54,7 @@
 #include "protocol/fields.h"
 #include "protocol/framing.h"
 #include "protocol/gbk.h"
+#include "protocol/wire.h"
 #include "ports/seeded_random.h"
 #include "server/battlefield_server.h"
 
@@ -124,9 +130,11 @@ void stop(pid_t pid) {
     ::waitpid(pid, &status, 0);
 }
 
+// A player's connection: framed (it takes the greeting with the frame offer, then speaks frames)
+// or unframed (a send is a message, a read is a message).
 class Peer {
 public:
-    explicit Peer(int port) {
+    explicit Peer(int port, Wire wire = Wire::Framed) : wire_(wire) {
         for (int attempt = 0; attempt < 200; ++attempt) {
             fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
             sockaddr_in a{};
@@ -147,21 +155,37 @@ public:
     int fd() const { return fd_; }
 
     void send(const std::string& message) {
-        const std::string frame = frameMessage(message);
+        const std::string frame = wire_ == Wire::Framed ? frameMessage(message) : message;
         if (::send(fd_, frame.data(), frame.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(frame.size())) {
             die("send failed");
         }
     }
     std::string receive() {
+        while (wire_ == Wire::Unframed) {
+            // The frame offer is a code the unframed wire does not know: ignored.
+            const std::string read(readOnce());
+            if (read != kFrameOffer) return read;
+        }
         for (;;) {
             if (auto m = decoder_.next()) return *m;
-            pollfd p{fd_, POLLIN, 0};
-            if (::poll(&p, 1, 5000) <= 0) die("no answer within 5 s");
-            char buffer[65536];
-            const ssize_t n = ::recv(fd_, buffer, sizeof buffer, 0);
-            if (n <= 0) die("connection closed");
-            decoder_.feed(std::string_view(buffer, static_cast<size_t>(n)));
+            decoder_.feed(readOnce());
         }
+    }
+    // sanguo-server's greeting: framed, the bare "01" and the frame offer before the frames.
+    void expectGreeting() {
+        if (wire_ == Wire::Unframed) {
+            // As a reader that reads when told: the offer too, in the greeting's read or the next.
+            const std::string first(readOnce());
+            if (first == "01") {
+                if (readOnce() != kFrameOffer) die("no frame offer after the greeting");
+            } else if (first != "01" + std::string(kFrameOffer)) {
+                die("no greeting: " + first.substr(0, 40));
+            }
+            return;
+        }
+        std::string greeting;
+        while (greeting.size() < 2 + kFrameOffer.size()) greeting += readOnce();
+        if (greeting != "01" + std::string(kFrameOffer)) die("no frame offer: " + greeting.substr(0, 40));
     }
     // Waits for at least one message and takes every message complete by then; how many.
     int receiveSome() {
@@ -170,6 +194,12 @@ public:
         while (decoder_.next()) ++n;
         return n;
     }
+    // Unframed: one read, and whether it holds more than one copy of the message.
+    bool readJoined(const std::string& message) {
+        const std::string read(readOnce());
+        if (read.compare(0, message.size(), message) != 0) die("unexpected: " + read.substr(0, 40));
+        return read.size() > message.size();
+    }
     std::string expect(const std::string& prefix) {
         std::string m = receive();
         if (m.compare(0, prefix.size(), prefix) != 0) die("expected " + prefix + ", got " + m.substr(0, 40));
@@ -177,8 +207,18 @@ public:
     }
 
 private:
+    std::string_view readOnce() {
+        pollfd p{fd_, POLLIN, 0};
+        if (::poll(&p, 1, 5000) <= 0) die("no answer within 5 s");
+        const ssize_t n = ::recv(fd_, buffer_, sizeof buffer_, 0);
+        if (n <= 0) die("connection closed");
+        return std::string_view(buffer_, static_cast<size_t>(n));
+    }
+
     int fd_ = -1;
+    Wire wire_;
     FrameDecoder decoder_;
+    char buffer_[65536];
 };
 
 std::string gbkText(std::string_view utf8) { return toGbk(utf8).value_or(std::string(utf8)); }
@@ -225,20 +265,20 @@ private:
 // Two players in battle on sanguo-server; A's "19" to B and B's back to A are two hops.
 class RelayRun {
 public:
-    explicit RelayRun(int port) : a_(port), b_(port) {
-        a_.expect("01");
-        b_.expect("01");
-        a_.send(loginNew("bench-a"));
+    explicit RelayRun(int port, Wire wire = Wire::Framed, const std::string& tag = "") : a_(port, wire), b_(port, wire) {
+        a_.expectGreeting();
+        b_.expectGreeting();
+        a_.send(loginNew("bench-a" + tag));
         const int na = std::stoi(a_.expect("1704").substr(4));
-        a_.send("15" "BenchA");
+        a_.send("15" "BenchA" + tag);
         a_.expect("1703");
-        b_.send(loginNew("bench-b"));
+        b_.send(loginNew("bench-b" + tag));
         const int nb = std::stoi(b_.expect("1704").substr(4));
-        b_.send("15" "BenchB");
+        b_.send("15" "BenchB" + tag);
         b_.expect("1703");
-        a_.send("16" "BenchB");
+        a_.send("16" "BenchB" + tag);
         b_.expect("16");
-        b_.send("18" "BenchA");
+        b_.send("18" "BenchA" + tag);
         b_.expect("1705");
         a_.expect("1705");
         aToB_ = "19" + padNumber(na, 6) + padNumber(nb, 6) + "07" "1  1100";
@@ -254,6 +294,29 @@ public:
         }
         return secondsSince(start) / (2.0 * n);
     }
+
+    // Hops with the messages spaced beyond the server's gap for unframed peers; seconds per hop.
+    double spacedBatch(int n) {
+        double total = 0;
+        for (int i = 0; i < n; ++i) {
+            ::usleep(static_cast<useconds_t>(kUnframedGapMs * 1000 + 2000));
+            const auto start = Clock::now();
+            a_.send(aToB_);
+            b_.receive();
+            total += secondsSince(start);
+        }
+        return total / n;
+    }
+    // Unframed: relays from A to B, one in flight; messages a second, and B's joined reads.
+    double pacedBatch(int n, int& joined) {
+        const auto start = Clock::now();
+        for (int i = 0; i < n; ++i) {
+            a_.send(aToB_);
+            if (b_.readJoined(forwardedAToB())) ++joined;
+        }
+        return n / secondsSince(start);
+    }
+    std::string forwardedAToB() const { return aToB_.substr(0, 8) + aToB_.substr(14); }
 
     Peer& a() { return a_; }
     Peer& b() { return b_; }
@@ -488,7 +551,6 @@ int main(int argc, char** argv) {
     stop(trivial);
     stop(echo);
     stop(server);
-    std::filesystem::remove_all(dataDir);
     std::printf("(a) one hop over loopback, median of %d batches of %d round trips each\n", kBatches,
                 roundTrips / kBatches);
     std::printf("    echo server:   %8.2f us\n", echoSeconds * 1e6);
@@ -505,6 +567,36 @@ int main(int argc, char** argv) {
     std::printf("      ratio sanguo/trivial: %.3f (target >= 0.7)\n", windowOurs / windowTheirs);
 
     // (b)
+    // (d) the unframed wire.
+    {
+        char unframedDir[] = "/tmp/sanguo-bench-XXXXXX";
+        if (::mkdtemp(unframedDir) == nullptr) die("cannot make a data folder");
+        const int unframedPort = freePort();
+        const pid_t unframedServer = spawn({SANGUO_SERVER_PATH, "--port", std::to_string(unframedPort),
+                                            "--max-players", "10", "--input-rate", "1048576", "--data-dir",
+                                            unframedDir});
+        RelayRun unframed(unframedPort, Wire::Unframed);
+        RelayRun framed(unframedPort, Wire::Framed, "F");
+        std::vector<double> hops, framedHops, rates;
+        int joined = 0;
+        constexpr int kSpaced = 40, kPaced = 40;
+        for (int k = 0; k < kBatches; ++k) {
+            hops.push_back(unframed.spacedBatch(kSpaced));
+            framedHops.push_back(framed.spacedBatch(kSpaced));
+            rates.push_back(unframed.pacedBatch(kPaced, joined));
+        }
+        stop(unframedServer);
+        std::filesystem::remove_all(unframedDir);
+        std::printf("(d) the unframed wire (a write to one peer at least %d ms after the last), median of %d batches\n",
+                    kUnframedGapMs, kBatches);
+        std::printf("    one hop, messages spaced beyond the gap (batches of %d): unframed %8.2f us, framed %8.2f us\n",
+                    kSpaced, median(hops) * 1e6, median(framedHops) * 1e6);
+        std::printf("    relays A to B, 1 in flight (batches of %d): %10.1f messages/s (framed, (c): %.0f)\n", kPaced,
+                    median(rates), oneOurs);
+        std::printf("    B's reads that held more than one message: %d of %d\n", joined, kBatches * kPaced);
+    }
+    std::filesystem::remove_all(dataDir);
+
     const std::vector<GameObject> roster = buildGeneralRoster();
     InProcessRun small(100, roster);
     InProcessRun large(100000, roster);

@@ -1,17 +1,30 @@
 #include "platform/tcp_link.h"
 
 #include <QTcpSocket>
+#include <QThread>
 #include <QTimer>
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/server_address.h"
 
 namespace sanguo {
 
-TcpLink::TcpLink(QObject* parent) : QObject(parent) {}
+TcpLink::TcpLink(QObject* parent) : QObject(parent), offerWait_(new QTimer(this)), pacer_(new QTimer(this)) {
+    offerWait_->setSingleShot(true);
+    offerWait_->setTimerType(Qt::PreciseTimer);
+    QObject::connect(offerWait_, &QTimer::timeout, this, [this] {
+        if (!socket_) return;
+        reader_.offerWaitOver();  // a server built to the unframed wire: it is spoken for good
+        deliver();
+    });
+    pacer_->setSingleShot(true);
+    pacer_->setTimerType(Qt::PreciseTimer);
+    QObject::connect(pacer_, &QTimer::timeout, this, [this] { pace(); });
+}
 
 TcpLink::~TcpLink() { drop(); }
 
@@ -20,6 +33,9 @@ void TcpLink::drop() {
     QTcpSocket* s = socket_;
     socket_ = nullptr;
     established_ = false;
+    offerWait_->stop();
+    pacer_->stop();
+    paced_.clear();
     s->disconnect(this);
     s->abort();
     s->deleteLater();
@@ -27,7 +43,7 @@ void TcpLink::drop() {
 
 void TcpLink::connect(const std::string& host, int port) {
     drop();
-    decoder_ = FrameDecoder{};
+    reader_ = ServerStreamReader{};
     const unsigned attempt = ++attempt_;
     const auto address = parseServerAddress(host, port);
     if (!address) return failLater(attempt);
@@ -74,24 +90,33 @@ void TcpLink::broken(QTcpSocket* s) {
     });
 }
 
+// All bytes waiting are one read: on the unframed wire, one message.
 void TcpLink::readAll() {
     const QByteArray bytes = socket_->readAll();
-    const bool ok = decoder_.feed(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    const bool ok = reader_.feed(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    if (reader_.waitingForOffer() && !offerWait_->isActive()) offerWait_->start(kFrameOfferWaitMs);
+    if (!reader_.waitingForOffer()) offerWait_->stop();
+    if (deliver() && !ok) lost();  // the server broke its wire's rules: the connection ends
+}
+
+bool TcpLink::deliver() {
     while (socket_) {
-        std::optional<std::string> message = decoder_.next();
+        std::optional<std::string> message = reader_.next();
         if (!message) break;
         if (events_) events_->onMessage(*message);
     }
-    if (!ok && socket_) lost();  // the server broke the framing: the connection ends
+    return socket_ != nullptr;
 }
 
 void TcpLink::lost() {
     if (!socket_) return;
-    // Messages that came with the close are still handed out first.
+    // Messages that came with the close are still handed out first, a greeting that waited for the offer too.
     if (socket_->bytesAvailable() > 0) {
         readAll();
         if (!socket_) return;
     }
+    reader_.offerWaitOver();
+    if (!deliver()) return;
     drop();
     if (events_) events_->onClosed();
 }
@@ -107,12 +132,46 @@ bool TcpLink::peerGone() const {
 
 bool TcpLink::send(std::string_view gbkMessage) {
     if (!socket_ || !established_ || socket_->state() != QAbstractSocket::ConnectedState || peerGone()) return false;
-    const std::string frame = frameMessage(gbkMessage);
+    if (reader_.wire() == Wire::Framed) return write(frameMessage(gbkMessage));
+    // Unframed, a message is one write, kept apart from the one before so the
+    // server reads them as two; a message that waits its turn counts as sent.
+    if (paced_.empty() && bareDue() <= 0) {
+        const bool ok = write(std::string(gbkMessage));
+        lastBare_ = std::chrono::steady_clock::now();
+        return ok;
+    }
+    paced_.emplace_back(gbkMessage);
+    if (!pacer_->isActive()) pacer_->start(static_cast<int>(std::max<long long>(1, bareDue())));
+    return true;
+}
+
+long long TcpLink::bareDue() const {
+    if (socket_->bytesToWrite() > 0) return 1;  // the last one has not left yet
+    const auto due = lastBare_ + std::chrono::milliseconds(kUnframedGapMs);
+    return std::chrono::ceil<std::chrono::milliseconds>(due - std::chrono::steady_clock::now()).count();
+}
+
+void TcpLink::pace() {
+    if (!socket_ || paced_.empty()) return;
+    if (const long long wait = bareDue(); wait > 0) {
+        pacer_->start(static_cast<int>(wait));
+        return;
+    }
+    const std::string message = std::move(paced_.front());
+    paced_.pop_front();
+    QTcpSocket* s = socket_;
+    const bool ok = write(message);
+    lastBare_ = std::chrono::steady_clock::now();
+    if (!ok) return broken(s);
+    if (!paced_.empty()) pacer_->start(kUnframedGapMs);
+}
+
+// Written through at once (as far as the system takes it), so that a
+// connection found broken fails this send.
+bool TcpLink::write(const std::string& bytes) {
     sending_ = true;
-    const qint64 size = static_cast<qint64>(frame.size());
-    // Written through at once (as far as the system takes it), so that a
-    // connection found broken fails this send.
-    bool ok = socket_->write(frame.data(), size) == size;
+    const qint64 size = static_cast<qint64>(bytes.size());
+    bool ok = socket_->write(bytes.data(), size) == size;
     if (ok) {
         socket_->flush();
         ok = socket_->state() == QAbstractSocket::ConnectedState;
@@ -127,6 +186,22 @@ bool TcpLink::connected() const { return socket_ && established_; }
 
 void TcpLink::flush(int milliseconds) {
     if (!socket_ || !established_) return;
+    // Unframed messages still waiting their turn go out, each after its gap, within the time.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    pacer_->stop();
+    while (socket_ && !paced_.empty() && std::chrono::steady_clock::now() < deadline) {
+        socket_->flush();
+        if (socket_->bytesToWrite() > 0) socket_->waitForBytesWritten(10);
+        if (const long long wait = bareDue(); wait > 0) {
+            QThread::msleep(static_cast<unsigned long>(wait));
+            continue;
+        }
+        const std::string message = std::move(paced_.front());
+        paced_.pop_front();
+        if (!write(message)) return;
+        lastBare_ = std::chrono::steady_clock::now();
+    }
+    if (!socket_) return;
     socket_->flush();
     if (socket_->bytesToWrite() > 0) socket_->waitForBytesWritten(milliseconds);
 }

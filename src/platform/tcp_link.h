@@ -1,17 +1,22 @@
 #pragma once
 // The player's TCP connection to a battlefield (游戏客户) over Qt: connects by
-// the address the player typed, frames every message and hands each one that
-// arrives whole to the player's session, one event at a time on Qt's loop.
+// the address the player typed, agrees on the wire with the server (frames
+// with our own battlefield, the unframed wire with one built to the game's
+// rules; see protocol/wire.h) and hands each message that arrives whole to the
+// player's session, one event at a time on Qt's loop.
 
 #include <QObject>
 
+#include <chrono>
+#include <deque>
 #include <string>
 #include <string_view>
 
 #include "ports/link.h"
-#include "protocol/framing.h"
+#include "protocol/wire.h"
 
 class QTcpSocket;
+class QTimer;
 
 namespace sanguo {
 
@@ -64,6 +69,8 @@ public:
     void close() override;
 
     bool connected() const;
+    // The wire this connection speaks; Undecided until the greeting has been understood.
+    Wire wire() const { return reader_.wire(); }
     // Writes what is still queued, waiting at most that long (before the program ends).
     void flush(int milliseconds);
     // How long a connect may go unanswered (tests shorten it).
@@ -72,6 +79,13 @@ public:
 private:
     void drop();
     void readAll();
+    // Hands out what the reader holds; false when the connection ended meanwhile.
+    bool deliver();
+    // Writes the next unframed message once the last one is kUnframedGapMs old.
+    void pace();
+    // Milliseconds until the next unframed message may be written (0 or less: now).
+    long long bareDue() const;
+    bool write(const std::string& bytes);
     void lost();
     // The connection broke: handled at once, or after the send under way.
     void broken(QTcpSocket* socket);
@@ -82,7 +96,12 @@ private:
 
     QTcpSocket* socket_ = nullptr;
     LinkEvents* events_ = nullptr;
-    FrameDecoder decoder_;
+    ServerStreamReader reader_;
+    QTimer* offerWait_ = nullptr;
+    // Unframed messages waiting their turn, and when the last one was written.
+    std::deque<std::string> paced_;
+    QTimer* pacer_ = nullptr;
+    std::chrono::steady_clock::time_point lastBare_{};
     bool established_ = false;
     bool sending_ = false;
     unsigned attempt_ = 0;  // counts the connects, so a late answer to an older one is ignored

@@ -13,10 +13,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <limits>
 
 #include "protocol/framing.h"
+#include "protocol/wire.h"
 
 namespace sanguo {
 
@@ -25,7 +27,8 @@ namespace {
 // off after this long.
 constexpr int kFlushGraceMs = 10000;
 // What one read takes from a connection at most; the rest waits for the next turn of the loop.
-constexpr std::size_t kReadBytes = 64 * 1024;
+// One byte more than a message may have, so that an unframed read above the limit shows.
+constexpr std::size_t kReadBytes = kMaxFrameBytes + 1;
 // While the frames of one read are handled, a peer's output leaves early once it is this large.
 constexpr std::size_t kEarlyFlushBytes = 64 * 1024;
 
@@ -48,15 +51,31 @@ struct TcpListener::Peer {
     double budget = 0;  // bytes it may still send now
     std::chrono::steady_clock::time_point filled = std::chrono::steady_clock::now();
     quint64 serial = 0;  // tells a new connection from an old one of the same name
-    FrameDecoder decoder;
-    std::string unsent;         // framed messages the system has not taken yet
+    PlayerStreamReader input;   // tells the wire from the first answer, then splits the messages
+    std::string unsent;         // bytes the system has not taken yet
     std::size_t unsentFrom = 0;  // of which this many have left meanwhile
+    // Not on frames: messages waiting their turn, one write each, kUnframedGapMs apart.
+    std::deque<std::string> paced;
+    std::size_t pacedBytes = 0;
+    QTimer* pacer = nullptr;
+    std::chrono::steady_clock::time_point lastBare{};  // when the last bare write had left
+    bool greeted = false;       // the first message and the frame offer have gone out
     bool queued = false;        // in toFlush_
     bool closing = false;
     bool closeWhenSent = false;  // closed after its last bytes
 
     std::size_t waiting() const { return unsent.size() - unsentFrom; }
+    // All it has still to receive.
+    std::size_t owed() const { return waiting() + pacedBytes; }
     void closeSocket() {
+        paced.clear();
+        pacedBytes = 0;
+        if (pacer != nullptr) {
+            pacer->stop();
+            pacer->disconnect();
+            pacer->deleteLater();
+            pacer = nullptr;
+        }
         for (QSocketNotifier* n : {reader, writer}) {
             if (n == nullptr) continue;
             n->setEnabled(false);
@@ -177,7 +196,9 @@ void TcpListener::readFrom(Peer& peer) {
     if (got < 0) {
         return;
     }
-    const bool ok = peer.decoder.feed(std::string_view(readBuffer_.data(), static_cast<std::size_t>(got)));
+    const bool wasFramed = peer.input.wire() == Wire::Framed;
+    const bool ok = peer.input.feed(std::string_view(readBuffer_.data(), static_cast<std::size_t>(got)));
+    if (!wasFramed && peer.input.wire() == Wire::Framed) beginFrames(peer);
     const auto now = std::chrono::steady_clock::now();
     peer.budget = std::min(inputBurst(), peer.budget + inputRate_ * std::chrono::duration<double>(now - peer.filled).count());
     peer.filled = now;
@@ -185,7 +206,7 @@ void TcpListener::readFrom(Peer& peer) {
     const bool outer = !inRead_;
     inRead_ = true;
     while (!peer.closing) {
-        auto message = peer.decoder.nextView();
+        auto message = peer.input.nextView();
         if (!message) {
             break;
         }
@@ -203,6 +224,10 @@ void TcpListener::readFrom(Peer& peer) {
         }
     }
     if (!ok && !peer.closing) {
+        if (log_ != nullptr) {
+            log_->line("connection cut: " + peer.name + " sends more than " + std::to_string(kMaxFrameBytes) +
+                       " bytes in one message");
+        }
         shut(peer, false);
     }
     if (outer) {
@@ -222,6 +247,7 @@ void TcpListener::send(const std::string& connection, const std::string& message
         return;  // the game ignores sends that fail
     }
     Peer& peer = *it->second;
+    if (peer.input.wire() != Wire::Framed) return sendBare(peer, message);
     const auto n = static_cast<std::uint32_t>(message.size());
     const char header[kFrameHeaderBytes] = {static_cast<char>(n >> 24), static_cast<char>(n >> 16),
                                             static_cast<char>(n >> 8), static_cast<char>(n)};
@@ -242,12 +268,73 @@ void TcpListener::send(const std::string& connection, const std::string& message
     }
 }
 
+// The first message a connection gets (the greeting) goes out bare, and the frame offer right
+// after it in a write of its own: an unframed peer ignores the offer, or reads the code "01"
+// when its read joins the two. Every later message to a peer that has not answered in frames
+// waits its turn: one write each, kUnframedGapMs after the last one left, so that a reader
+// that reads when it is told takes each as one read. A reader slow enough to let two writes
+// run together reads them as one message: that is the unframed wire's own limit, which only
+// frames lift. One that does not read at all is cut like any other once kMaxUnsentBytes waits.
+void TcpListener::sendBare(Peer& peer, const std::string& message) {
+    if (!peer.greeted) {
+        peer.greeted = true;
+        peer.unsent.append(message);
+        flush(peer);
+        if (peer.fd >= 0 && !peer.closing && peer.waiting() == 0) {
+            peer.unsent.append(kFrameOffer);
+            flush(peer);
+        }
+        return;
+    }
+    peer.paced.push_back(message);
+    peer.pacedBytes += message.size();
+    if (peer.owed() > kMaxUnsentBytes) {
+        shut(peer, false);
+        return;
+    }
+    pace(peer);
+}
+
+void TcpListener::pace(Peer& peer) {
+    if (peer.fd < 0 || peer.waiting() > 0 || peer.paced.empty()) return;
+    const auto due = peer.lastBare + std::chrono::milliseconds(kUnframedGapMs);
+    const auto now = std::chrono::steady_clock::now();
+    if (now < due) {
+        if (peer.pacer == nullptr) {
+            peer.pacer = new QTimer(this);
+            peer.pacer->setSingleShot(true);
+            peer.pacer->setTimerType(Qt::PreciseTimer);
+            connect(peer.pacer, &QTimer::timeout, this, [this, p = &peer] { pace(*p); });
+        }
+        if (!peer.pacer->isActive()) {
+            const auto wait = std::chrono::ceil<std::chrono::milliseconds>(due - now);
+            peer.pacer->start(static_cast<int>(std::max<long long>(1, wait.count())));
+        }
+        return;
+    }
+    peer.pacedBytes -= peer.paced.front().size();
+    peer.unsent = std::move(peer.paced.front());
+    peer.unsentFrom = 0;
+    peer.paced.pop_front();
+    flush(peer);
+}
+
+void TcpListener::beginFrames(Peer& peer) {
+    for (const std::string& message : peer.paced) peer.unsent += frameMessage(message);
+    peer.paced.clear();
+    peer.pacedBytes = 0;
+    if (peer.pacer != nullptr) peer.pacer->stop();
+    if (peer.waiting() > 0 && (peer.writer == nullptr || !peer.writer->isEnabled())) flush(peer);
+}
+
 void TcpListener::flush(Peer& peer) {
     if (peer.fd < 0) return;
+    bool wrote = false;
     while (peer.waiting() > 0) {
         const ssize_t w = ::send(peer.fd, peer.unsent.data() + peer.unsentFrom, peer.waiting(), MSG_NOSIGNAL | MSG_DONTWAIT);
         if (w > 0) {
             peer.unsentFrom += static_cast<std::size_t>(w);
+            wrote = true;
             continue;
         }
         if (w < 0 && errno == EINTR) continue;
@@ -277,6 +364,8 @@ void TcpListener::flush(Peer& peer) {
     peer.unsent.clear();
     peer.unsentFrom = 0;
     if (peer.writer != nullptr) peer.writer->setEnabled(false);
+    if (wrote) peer.lastBare = std::chrono::steady_clock::now();
+    if (!peer.paced.empty()) return pace(peer);
     if (peer.closeWhenSent) drop(peer.serial);
 }
 
@@ -292,9 +381,15 @@ void TcpListener::close(const std::string& connection) {
 void TcpListener::shut(Peer& peer, bool flushFirst) {
     peer.closing = true;
     if (peer.reader != nullptr) peer.reader->setEnabled(false);
-    if (flushFirst && peer.waiting() > 0 && peer.fd >= 0) {
+    if (flushFirst && peer.owed() > 0 && peer.fd >= 0) {
         peer.closeWhenSent = true;
-        if (!peer.queued) flush(peer);  // a queued peer is flushed when its read is done
+        if (!peer.queued) {  // a queued peer is flushed when its read is done
+            if (peer.waiting() > 0) {
+                flush(peer);
+            } else {
+                pace(peer);
+            }
+        }
         if (peer.fd >= 0) QTimer::singleShot(kFlushGraceMs, this, [this, serial = peer.serial] { drop(serial); });
     } else {
         peer.unsent.clear();
@@ -333,7 +428,7 @@ void TcpListener::finish(const std::string& name, quint64 serial) {
         peer->queued = false;
         flush(*peer);
     }
-    if (peer->fd >= 0 && peer->waiting() > 0) {
+    if (peer->fd >= 0 && peer->owed() > 0) {
         // Still sending its last bytes: it goes once they are out (or cut off).
         lingering_.emplace(serial, std::move(peer));
     }

@@ -1,10 +1,13 @@
 #pragma once
-// The battlefield's TCP side over Qt: listens on every address, frames every
-// message, names each connection "ip:port" and reports what happens on the
-// connections to the server, one event at a time on Qt's event loop. The
-// connections themselves are plain non-blocking sockets watched by Qt's event
-// loop: a relay costs one read and one write, the frames of one read are
-// handled together, and what they send to one peer leaves in one write.
+// The battlefield's TCP side over Qt: listens on every address, speaks to each
+// connection the wire it answers on (framed or unframed, see protocol/wire.h),
+// names each connection "ip:port" and reports what happens on the connections
+// to the server, one event at a time on Qt's event loop. The connections
+// themselves are plain non-blocking sockets watched by Qt's event loop: a relay
+// costs one read and one write. To a framed peer, the frames of one read are
+// handled together, and what they send to it leaves in one write; to an
+// unframed peer every message is a write of its own, kUnframedGapMs after the
+// one before.
 
 #include <QObject>
 #include <QHostAddress>
@@ -52,8 +55,9 @@ std::string connectionName(const QHostAddress& address, quint16 port);
 class TcpListener final : public QObject, public Connections {
     Q_OBJECT
 public:
-    // A peer whose unsent output grows beyond this is not reading; it is cut off
-    // rather than let the server's memory grow without end.
+    // A peer whose unsent output (on the unframed wire, with the messages waiting
+    // their turn) grows beyond this is not reading; it is cut off rather than let
+    // the server's memory grow without end.
     static constexpr qint64 kMaxUnsentBytes = 4 * 1024 * 1024;
     // What one connection may send: each message costs its length plus kMessageCost bytes
     // against a budget that fills at the input rate up to a burst of four seconds' worth (at
@@ -97,6 +101,12 @@ private:
     void accept(qintptr fd);
     void pauseAccepting(const std::string& why);
     void readFrom(Peer& peer);
+    // Writes a message to a peer not (yet) on frames: bare, one write each, kept apart in time.
+    void sendBare(Peer& peer, const std::string& message);
+    // Hands the next bare message to the system once the last one has left and the gap has passed.
+    void pace(Peer& peer);
+    // The peer answered in frames: what still waits its turn goes framed, after the bytes under way.
+    void beginFrames(Peer& peer);
     // Hands the system what the peer has waiting, as far as it takes it now.
     void flush(Peer& peer);
     void shut(Peer& peer, bool flushFirst);

@@ -11,7 +11,7 @@ class Connections {
 public:
     virtual ~Connections() = default;
     // Sends one message: the exact GBK bytes of the game's message text, without
-    // framing (the adapter frames it). A failed send is ignored.
+    // framing (the adapter puts it on the connection's wire). A failed send is ignored.
     virtual void send(const std::string& connection, const std::string& message) = 0;
     // Closes a connection; the adapter later reports it closed like any other.
     virtual void close(const std::string& connection) = 0;

@@ -11,8 +11,9 @@
 namespace sanguo {
 
 // The connection of this player to a battlefield (the TCP client 游戏客户).
-// Framing is the Link's business: send() takes one whole message, and each
-// message that arrives is handed to GameClient::onMessage whole.
+// The wire (framed with our own battlefield, unframed with one built to the
+// game's rules) is the Link's business: send() takes one whole message, and
+// each message that arrives is handed to GameClient::onMessage whole.
 class Link {
 public:
     virtual ~Link() = default;

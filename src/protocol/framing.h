@@ -1,8 +1,9 @@
 #pragma once
-// Messages on a TCP connection: each one travels as a 4-byte big-endian length
-// followed by exactly that many bytes of GBK text, because TCP may split one
-// send or join several. A frame longer than kMaxFrameBytes is a violation and
-// ends the connection.
+// Frames: between our own programs a message travels as a 4-byte big-endian
+// length followed by exactly that many bytes of GBK text, because TCP may split
+// one send or join several. A frame longer than kMaxFrameBytes is a violation
+// and ends the connection. Peers built to the game's unframed wire get no
+// frames; how a connection comes to speak one or the other is in wire.h.
 
 #include <cstddef>
 #include <cstdint>

@@ -223,8 +223,9 @@ bool BattlefieldServer::crossedRetreat(const Incoming& in) const {
            state_.playerRegistry.entry(in.sender).opponentNumber == 0;
 }
 
-// Two players in the same battle, each the other's opponent.
+// Two players in the same battle, each the other's opponent (never a connection without a player).
 bool BattlefieldServer::fighting(int number) const {
+    if (!state_.playerRegistry.contains(number)) return false;
     const RegistryEntry& e = state_.playerRegistry.entry(number);
     if (e.mode != 1 || e.opponentNumber == 0 || !state_.playerRegistry.contains(e.opponentNumber)) return false;
     const RegistryEntry& other = state_.playerRegistry.entry(e.opponentNumber);

@@ -46,10 +46,10 @@ struct Return {
     int number = 0;
     std::optional<std::string> reply;
 };
-Return comeBack(ServerProcess& server, std::string_view nickname, std::string_view password,
+Return comeBack(ServerProcess& server, Wire wire, std::string_view nickname, std::string_view password,
                 std::string_view diskId) {
     Return r;
-    r.client = std::make_unique<Client>(server.port());
+    r.client = std::make_unique<Client>(server.port(), wire);
     EXPECT_EQ(r.client->receive(), "01");
     r.client->send(loginMessage("02", diskId));
     r.number = static_cast<int>(numberAfter(r.client->receive(), "1704"));
@@ -65,15 +65,18 @@ void settle(Player& p) {
     EXPECT_TRUE(p->receive().has_value());
 }
 
-TEST(Battlefield, RoadOfANewPlayer) {
+class Battlefield : public OnBothWires {};
+E2E_ON_BOTH_WIRES(Battlefield);
+
+TEST_P(Battlefield, RoadOfANewPlayer) {
     ServerProcess server({"--address", "203.0.113.7"});
-    Player zhang = join(server, "张飞迷", "disk-zhang");
+    Player zhang = join(server, wire(), "张飞迷", "disk-zhang");
     EXPECT_EQ(zhang.number, 1);
     EXPECT_TRUE(server.waitForLog("login accepted: " + zhang->name()));
     EXPECT_TRUE(server.waitForLog("registration: " + zhang->name()));
 
     // A second player wanting the same name hears "12name" and may try again.
-    Client other(server.port());
+    Client other(server.port(), wire());
     ASSERT_EQ(other.receive(), "01");
     other.send(loginMessage("01", "disk-other"));
     EXPECT_EQ(other.receive(), "1704" "2");
@@ -90,10 +93,10 @@ TEST(Battlefield, RoadOfANewPlayer) {
                                         "Li招到了" + general(static_cast<int>(second)).name() + "。" + kCrLf);
 }
 
-TEST(Battlefield, ContinuedLoginMovesTheRecordToANewNumberWithItsGenerals) {
+TEST_P(Battlefield, ContinuedLoginMovesTheRecordToANewNumberWithItsGenerals) {
     ServerProcess server;
-    Player guan = join(server, "关羽迷", "disk-guan");
-    Player bob = join(server, "Bob", "disk-bob");
+    Player guan = join(server, wire(), "关羽迷", "disk-guan");
+    Player bob = join(server, wire(), "Bob", "disk-bob");
     guan->send("21" + n6(guan.number) + "01" + "secret7");
     EXPECT_EQ(guan->receive(), "11" + gbk("密码设置成功！"));
 
@@ -113,20 +116,20 @@ TEST(Battlefield, ContinuedLoginMovesTheRecordToANewNumberWithItsGenerals) {
     leave(server, guan);
 
     // Bob returns: a new number, his gold and score, both generals in roster order.
-    Return bobAgain = comeBack(server, "Bob", "", "disk-bob");
+    Return bobAgain = comeBack(server, wire(), "Bob", "", "disk-bob");
     EXPECT_EQ(bobAgain.number, 3);
     EXPECT_EQ(bobAgain.reply, continuedGame(777, 42, {{bob.general, 55, 1200}, {guan.general, 1, 0}}));
     EXPECT_TRUE(server.waitForLog("login accepted: " + bobAgain.client->name()));
 
     // Guan: the wrong password closes the connection, the right one brings back his gold.
-    Return wrong = comeBack(server, "关羽迷", "secret8", "disk-guan");
+    Return wrong = comeBack(server, wire(), "关羽迷", "secret8", "disk-guan");
     EXPECT_EQ(wrong.reply, "11" + gbk("密码错误，请重新尝试连接！"));
     EXPECT_TRUE(wrong.client->waitClosed());
-    Return guanAgain = comeBack(server, "关羽迷", "secret7", "disk-guan");
+    Return guanAgain = comeBack(server, wire(), "关羽迷", "secret7", "disk-guan");
     EXPECT_EQ(guanAgain.reply, continuedGame(450, 0, {}));
 
     // A nickname that is online cannot be taken back.
-    Return twice = comeBack(server, "Bob", "", "disk-x");
+    Return twice = comeBack(server, wire(), "Bob", "", "disk-x");
     EXPECT_EQ(twice.reply, "11" + gbk("没有找到这个昵称，或者此昵称已经被人占用！请重新尝试连接。"));
     EXPECT_TRUE(twice.client->waitClosed());
 
@@ -143,12 +146,12 @@ TEST(Battlefield, ContinuedLoginMovesTheRecordToANewNumberWithItsGenerals) {
     EXPECT_EQ(server.log().find("secret7"), std::string::npos) << "a password reached the log";
 }
 
-TEST(Battlefield, ChallengesRefusalsAndTheTruceList) {
+TEST_P(Battlefield, ChallengesRefusalsAndTheTruceList) {
     ServerProcess server;
-    Player a = join(server, "Ann", "disk-a");
-    Player b = join(server, "Ben", "disk-b");
-    Player c = join(server, "曹操迷", "disk-c");
-    Player d = join(server, "Dan", "disk-d");
+    Player a = join(server, wire(), "Ann", "disk-a");
+    Player b = join(server, wire(), "Ben", "disk-b");
+    Player c = join(server, wire(), "曹操迷", "disk-c");
+    Player d = join(server, wire(), "Dan", "disk-d");
     c->send("21" + n6(c.number) + "04" + "2");  // truce
     d->send("21" + n6(d.number) + "04" + "3");  // hidden
     settle(c);
@@ -180,11 +183,11 @@ TEST(Battlefield, ChallengesRefusalsAndTheTruceList) {
     EXPECT_EQ(d->receive(), "11" + gbk("对方已经离开战场。"));
 }
 
-TEST(Battlefield, RelayWithItsBookkeeping) {
+TEST_P(Battlefield, RelayWithItsBookkeeping) {
     ServerProcess server;
-    Player a = join(server, "Ann", "disk-a");
-    Player b = join(server, "Ben", "disk-b");
-    Player c = join(server, "Cai", "disk-c");
+    Player a = join(server, wire(), "Ann", "disk-a");
+    Player b = join(server, wire(), "Ben", "disk-b");
+    Player c = join(server, wire(), "Cai", "disk-c");
     startBattle(a, b);
 
     // Sending generals and skills: forwarded byte for byte with the sender's field.
@@ -242,13 +245,16 @@ TEST(Battlefield, RelayWithItsBookkeeping) {
     EXPECT_EQ(a->receive(), "13" + gbk("Ann\t1\t"));
 }
 
-// Relays written all at once are handled together: each reaches the opponent whole and in
-// order, the large ones too, while he reads nothing for a while; those the server refuses stay
-// out.
-TEST(Battlefield, RelaysWrittenAtOnceArriveWholeAndInOrder) {
+// Relays written all at once in frames are handled together: each reaches the opponent whole
+// and in order, the large ones too; those the server refuses stay out. A framed opponent may
+// read nothing for a while. To an unframed one they leave one write each, kept apart, so that
+// a reader that reads at once takes each as one read; a busy moment of the test machine may
+// still let two run together (the wire's limit), but written back to back they would arrive
+// in a few large reads.
+TEST_P(Battlefield, RelaysWrittenAtOnceArriveWholeAndInOrder) {
     ServerProcess server;
-    Player a = join(server, "Ann", "disk-a");
-    Player b = join(server, "Ben", "disk-b");
+    Player a = join(server, Wire::Framed, "Ann", "disk-a");
+    Player b = join(server, wire(), "Ben", "disk-b");
     startBattle(a, b);
     std::string burst;
     std::vector<std::string> expected;
@@ -268,19 +274,34 @@ TEST(Battlefield, RelaysWrittenAtOnceArriveWholeAndInOrder) {
     }
     a->sendRaw(burst);
     ASSERT_TRUE(a->quiet());  // all of it handled
-    for (size_t k = 0; k < expected.size(); ++k) {
-        const std::optional<std::string> m = b->receive();
-        ASSERT_TRUE(m) << "relay " << k << " of " << expected.size();
-        ASSERT_EQ(*m, expected[k]) << "relay " << k;
+    if (wire() == Wire::Framed) {
+        for (size_t k = 0; k < expected.size(); ++k) {
+            const std::optional<std::string> m = b->receive();
+            ASSERT_TRUE(m) << "relay " << k << " of " << expected.size();
+            ASSERT_EQ(*m, expected[k]) << "relay " << k;
+        }
+    } else {
+        std::string all, got;
+        for (const std::string& m : expected) all += m;
+        std::size_t reads = 0, single = 0;
+        while (got.size() < all.size()) {
+            const std::optional<std::string> m = b->receive();
+            ASSERT_TRUE(m) << got.size() << " of " << all.size() << " bytes";
+            single += std::find(expected.begin(), expected.end(), *m) != expected.end() ? 1 : 0;
+            ++reads;
+            got += *m;
+        }
+        EXPECT_TRUE(got == all) << "the relays in order, nothing else";
+        EXPECT_GT(single, expected.size() / 2) << reads << " reads";
     }
     EXPECT_TRUE(b->quiet());
 }
 
-TEST(Battlefield, DesertersPayTheirFine) {
+TEST_P(Battlefield, DesertersPayTheirFine) {
     ServerProcess server;
-    Player a = join(server, "Ann", "disk-a");
-    Player b = join(server, "Ben", "disk-b");
-    Player c = join(server, "Cai", "disk-c");
+    Player a = join(server, wire(), "Ann", "disk-a");
+    Player b = join(server, wire(), "Ben", "disk-b");
+    Player c = join(server, wire(), "Cai", "disk-c");
 
     // Ben leaves a battle before any general came out: 300 taels.
     startBattle(a, b);
@@ -299,10 +320,10 @@ TEST(Battlefield, DesertersPayTheirFine) {
     const sanguo::GameObject& g = general(a.general);
     const int worth = (g.maxStamina() + g.knowledge() + g.maxTroops() + g.force() + g.strategy() +
                        10 * g.skillCount()) / 2;
-    Return ben = comeBack(server, "Ben", "", "disk-b");
+    Return ben = comeBack(server, wire(), "Ben", "", "disk-b");
     EXPECT_EQ(ben.reply, continuedGame(200, 0, {{b.general, general(b.general).stamina(),
                                                  general(b.general).troops()}}));
-    Return cai = comeBack(server, "Cai", "", "disk-c");
+    Return cai = comeBack(server, wire(), "Cai", "", "disk-c");
     EXPECT_EQ(cai.reply, continuedGame(500 - std::min(worth, 500), 0,
                                        {{c.general, general(c.general).stamina(), general(c.general).troops()}}));
     // Ann is free again after her report.
@@ -314,13 +335,13 @@ TEST(Battlefield, DesertersPayTheirFine) {
 }
 
 // Twelve registrations after the first line make 25 news lines.
-TEST(Battlefield, NewsPagesOfTwentyFiveLines) {
+TEST_P(Battlefield, NewsPagesOfTwentyFiveLines) {
     ServerProcess server({"--max-players", "20", "--address", "198.51.100.20"});
     std::vector<std::string> lines = {firstNewsLine("198.51.100.20")};
     std::vector<Player> players;
     for (int i = 1; i <= 12; ++i) {
         const std::string nick = "P" + std::to_string(i);
-        players.push_back(join(server, nick, "disk-" + nick));
+        players.push_back(join(server, wire(), nick, "disk-" + nick));
         lines.push_back(nick + "加入了本次三国Zorv大战！");
         lines.push_back(nick + "招到了" + general(players.back().general).name() + "。");
     }
@@ -340,14 +361,14 @@ TEST(Battlefield, NewsPagesOfTwentyFiveLines) {
     }
 }
 
-TEST(Battlefield, NoticesAndTheirRefusals) {
+TEST_P(Battlefield, NoticesAndTheirRefusals) {
     ServerProcess server({"--max-players", "20"});
     std::vector<Player> players;
     for (int i = 1; i <= 14; ++i) {
-        players.push_back(join(server, "N" + std::to_string(i), "disk-n" + std::to_string(i)));
+        players.push_back(join(server, wire(), "N" + std::to_string(i), "disk-n" + std::to_string(i)));
     }
     // Logged in but not yet named: gets notices all the same.
-    Client unnamed(server.port());
+    Client unnamed(server.port(), wire());
     ASSERT_EQ(unnamed.receive(), "01");
     unnamed.send(loginMessage("01", "disk-unnamed"));
     EXPECT_EQ(unnamed.receive(), "1704" "15");
@@ -378,7 +399,7 @@ TEST(Battlefield, NoticesAndTheirRefusals) {
     EXPECT_TRUE(server.waitForOutput("Zorv昭告：风起云涌"));
 }
 
-TEST(Battlefield, RefusalsOfLogin) {
+TEST_P(Battlefield, RefusalsOfLogin) {
     ServerProcess server({"--max-players", "2"});
     struct Case {
         std::string login;
@@ -392,7 +413,7 @@ TEST(Battlefield, RefusalsOfLogin) {
          "您的游戏版本与服务器不匹配，请下载并安装使用三国Zorv(V1.32！", "wrong version"},
     };
     for (const Case& c : cases) {
-        Client client(server.port());
+        Client client(server.port(), wire());
         ASSERT_EQ(client.receive(), "01");
         client.send(c.login);
         EXPECT_EQ(client.receive(), "00" + gbk(c.refusal));
@@ -400,23 +421,23 @@ TEST(Battlefield, RefusalsOfLogin) {
         EXPECT_TRUE(server.waitForLog("login refused: " + client.name() + " (" + c.why + ")"));
     }
 
-    Player first = join(server, "One", "disk-1");
-    Client again(server.port());  // the same computer once more, as a new game
+    Player first = join(server, wire(), "One", "disk-1");
+    Client again(server.port(), wire());  // the same computer once more, as a new game
     ASSERT_EQ(again.receive(), "01");
     again.send(loginMessage("01", "disk-1"));
     EXPECT_EQ(again.receive(), "00" + gbk("您已连线此服务器，不能再连了！\r\n"
                                           "如果您是以前连接过此服务器，您可以点击‘继续游戏’重连服务器。"));
     EXPECT_TRUE(again.waitClosed());
 
-    Player second = join(server, "Two", "disk-2");
-    Client third(server.port());
+    Player second = join(server, wire(), "Two", "disk-2");
+    Client third(server.port(), wire());
     ASSERT_EQ(third.receive(), "01");
     third.send(loginMessage("01", "disk-3"));
     EXPECT_EQ(third.receive(), "00" + gbk("由于人数已达服务器上限，服务器拒绝您的连接申请。"));
     EXPECT_TRUE(third.waitClosed());
 
     leave(server, second);
-    Player thirdAgain = join(server, "Three", "disk-3");
+    Player thirdAgain = join(server, wire(), "Three", "disk-3");
     EXPECT_EQ(thirdAgain.number, 3);  // refused logins leave no entry behind
 }
 

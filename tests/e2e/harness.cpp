@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "protocol/framing.h"
 #include "protocol/gbk.h"
@@ -352,7 +353,11 @@ int ServerProcess::waitForExit(Millis timeout) {
 
 // ---------------------------------------------------------------- client
 
-Client::Client(int port) {
+std::string wireName(const ::testing::TestParamInfo<Wire>& info) {
+    return info.param == Wire::Unframed ? "Unframed" : "Framed";
+}
+
+Client::Client(int port, Wire wire) : wire_(wire) {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
     address.sin_family = AF_INET;
@@ -381,8 +386,16 @@ void Client::close() {
     }
 }
 
+// The server takes what one read brings as one message; two sends are kept
+// twice the server's own gap apart, so that a busy server still reads them apart.
+void Client::keepApart() {
+    std::this_thread::sleep_until(nextSendAt_);
+    nextSendAt_ = Clock::now() + 2 * Millis(sanguo::kUnframedGapMs);
+}
+
 void Client::sendRaw(std::string_view bytes) {
     ASSERT_GE(fd_, 0) << "not connected";
+    if (wire_ == Wire::Unframed) keepApart();
     std::size_t sent = 0;
     while (sent < bytes.size()) {
         const ssize_t n = ::send(fd_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
@@ -395,7 +408,25 @@ void Client::sendRaw(std::string_view bytes) {
     }
 }
 
-void Client::send(std::string_view message) { sendRaw(sanguo::frameMessage(message)); }
+void Client::send(std::string_view message) {
+    sendRaw(wire_ == Wire::Framed ? sanguo::frameMessage(message) : std::string(message));
+}
+
+int Client::sendUntilCut(std::string_view message, int times) {
+    const std::string bytes = wire_ == Wire::Framed ? sanguo::frameMessage(message) : std::string(message);
+    int sent = 0;
+    for (; sent < times; ++sent) {
+        if (wire_ == Wire::Unframed) keepApart();
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::send(fd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) return sent;
+            done += static_cast<std::size_t>(n);
+        }
+    }
+    return sent;
+}
 
 // Reads more bytes; false at the end of the stream or the end of the time.
 bool Client::fill(Millis timeout) {
@@ -408,11 +439,54 @@ bool Client::fill(Millis timeout) {
         eof_ = true;
         return false;
     }
-    buffer_.append(chunk, static_cast<std::size_t>(n));
+    if (wire_ == Wire::Unframed) {
+        reads_.emplace_back(chunk, static_cast<std::size_t>(n));
+    } else {
+        buffer_.append(chunk, static_cast<std::size_t>(n));
+    }
     return true;
 }
 
+// A peer built to the game's rules takes the frame offer as a message of a code it does not know
+// and ignores it; when one read joins it to the greeting, the code of that read is "01".
+std::optional<std::string> Client::receiveUnframed(Millis timeout) {
+    const auto deadline = Clock::now() + timeout;
+    const std::string offered = "01" + std::string(sanguo::kFrameOffer);
+    for (;;) {
+        while (!reads_.empty()) {
+            std::string message = std::move(reads_.front());
+            reads_.erase(reads_.begin());
+            if (message == sanguo::kFrameOffer) continue;
+            if (message == offered) message = "01";
+            // The offer follows the greeting at once: a client that reads when told has read it
+            // before it answers, so it takes it now.
+            if (message == "01" && !greeted_ && reads_.empty()) fill(Millis(remainingMs(deadline)));
+            greeted_ = true;
+            return message;
+        }
+        if (!fill(Millis(remainingMs(deadline)))) return std::nullopt;
+    }
+}
+
+// Our own player's side of the agreement: the bare greeting, then the offer (joined to it or not).
+std::optional<std::string> Client::receiveGreeting(Millis timeout) {
+    const auto deadline = Clock::now() + timeout;
+    const std::string offered = "01" + std::string(sanguo::kFrameOffer);
+    while (buffer_.size() < offered.size() && buffer_ == offered.substr(0, buffer_.size())) {
+        if (!fill(Millis(remainingMs(deadline)))) return std::nullopt;
+    }
+    greeted_ = true;
+    if (buffer_.compare(0, offered.size(), offered) != 0) {
+        ADD_FAILURE() << "no greeting with the frame offer: " << utf8(buffer_.substr(0, 100));
+        return std::nullopt;
+    }
+    buffer_.erase(0, offered.size());
+    return "01";
+}
+
 std::optional<std::string> Client::receive(Millis timeout) {
+    if (wire_ == Wire::Unframed) return receiveUnframed(timeout);
+    if (!greeted_) return receiveGreeting(timeout);
     const auto deadline = Clock::now() + timeout;
     for (;;) {
         if (buffer_.size() >= 4) {

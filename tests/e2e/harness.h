@@ -1,9 +1,12 @@
 #pragma once
 // The real sanguo-server in a child process and test clients that talk to it
-// over loopback TCP with the game's framing. Every wait has a time limit, so
-// a test fails instead of hanging.
+// over loopback TCP on either wire (framed, or unframed as peers built to the
+// game's rules speak it). Every wait has a time limit, so a test fails
+// instead of hanging.
 
 #include <sys/types.h>
+
+#include <gtest/gtest.h>
 
 #include <chrono>
 #include <optional>
@@ -11,7 +14,11 @@
 #include <string_view>
 #include <vector>
 
+#include "protocol/wire.h"
+
 namespace e2e {
+
+using sanguo::Wire;
 
 using namespace std::chrono_literals;
 using Millis = std::chrono::milliseconds;
@@ -102,10 +109,22 @@ RunResult runServer(const std::vector<std::string>& options, Millis timeout = kW
 // A free TCP port on loopback at this moment.
 int freePort();
 
-// One player's connection.
+// A test that runs once on each wire: its clients speak GetParam().
+class OnBothWires : public ::testing::TestWithParam<Wire> {
+protected:
+    Wire wire() const { return GetParam(); }
+};
+std::string wireName(const ::testing::TestParamInfo<Wire>& info);
+#define E2E_ON_BOTH_WIRES(Suite) \
+    INSTANTIATE_TEST_SUITE_P(, Suite, ::testing::Values(Wire::Framed, Wire::Unframed), ::e2e::wireName)
+
+// One player's connection. Framed, it takes the greeting with the frame offer
+// and speaks frames; unframed, it speaks as a peer built to the game's rules:
+// a message is one send (its sends kept apart in time so the server reads
+// them one by one) and what one read brings is one message.
 class Client {
 public:
-    explicit Client(int port);
+    explicit Client(int port, Wire wire = Wire::Framed);
     ~Client();
     Client(const Client&) = delete;
     Client& operator=(const Client&) = delete;
@@ -113,11 +132,16 @@ public:
     bool connected() const { return fd_ >= 0; }
     // How the server names this connection: "127.0.0.1:<our port>".
     const std::string& name() const { return name_; }
-    // Sends one message (GBK bytes) in a frame.
+    Wire wire() const { return wire_; }
+    // Sends one message (GBK bytes) on the client's wire.
     void send(std::string_view message);
-    // Sends raw bytes, framing included.
+    // Sends raw bytes, framing included, in one write.
     void sendRaw(std::string_view bytes);
+    // Sends the message again and again until the server cuts the connection or `times`
+    // have gone; how many went.
+    int sendUntilCut(std::string_view message, int times);
     // The next message, or nothing when none came in time or the server closed.
+    // Unframed, a read that joins several messages is one (the wire's limit).
     std::optional<std::string> receive(Millis timeout = kWait);
     // True when the server closes the connection within the time (messages
     // still arriving before the close are collected in drained()).
@@ -131,7 +155,17 @@ public:
 
 private:
     bool fill(Millis timeout);
+    // Waits until an unframed send is far enough from the one before.
+    void keepApart();
+    std::optional<std::string> receiveUnframed(Millis timeout);
+    // Takes the greeting and the frame offer that come before the frames.
+    std::optional<std::string> receiveGreeting(Millis timeout);
 
+    Wire wire_;
+    bool greeted_ = false;
+    // An unframed send right after another waits until this moment.
+    std::chrono::steady_clock::time_point nextSendAt_{};
+    std::vector<std::string> reads_;  // unframed: reads not yet handed out
     int fd_ = -1;
     std::string name_;
     std::string buffer_;

@@ -35,10 +35,10 @@ long long numberAfter(const std::optional<std::string>& message, std::string_vie
     return std::stoll(rest);
 }
 
-Player join(ServerProcess& server, std::string_view nickname, std::string_view diskId) {
+Player join(ServerProcess& server, Wire wire, std::string_view nickname, std::string_view diskId) {
     Player p;
     p.nickname = std::string(nickname);
-    p.client = std::make_unique<Client>(server.port());
+    p.client = std::make_unique<Client>(server.port(), wire);
     EXPECT_EQ(p->receive(), "01");
     p->send(loginMessage("01", diskId));
     p.number = static_cast<int>(numberAfter(p->receive(), "1704"));

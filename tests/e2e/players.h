@@ -36,9 +36,12 @@ struct Player {
     Client* operator->() { return client.get(); }
 };
 
-// Connects, logs in as a new game from this computer and registers the
-// nickname; checks "01", "1704" + number and "1703" + a roster number.
-Player join(ServerProcess& server, std::string_view nickname, std::string_view diskId);
+// Connects on the wire, logs in as a new game from this computer and registers
+// the nickname; checks "01", "1704" + number and "1703" + a roster number.
+Player join(ServerProcess& server, Wire wire, std::string_view nickname, std::string_view diskId);
+inline Player join(ServerProcess& server, std::string_view nickname, std::string_view diskId) {
+    return join(server, Wire::Framed, nickname, diskId);
+}
 
 // Player a challenges b, b accepts: checks "16" and "1705" on both sides.
 void startBattle(Player& a, Player& b);

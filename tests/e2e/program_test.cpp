@@ -79,36 +79,47 @@ TEST(ServerProgram, AnswersUnknownCommandsWithTheListOfCommands) {
     EXPECT_TRUE(server.running());
 }
 
+class ServerWires : public OnBothWires {};
+E2E_ON_BOTH_WIRES(ServerWires);
+
 // A frame above the limit, a stream cut in the middle of a frame and bytes
-// that are no frame at all: each ends only its own connection, and the
-// server goes on serving everybody else.
-TEST(ServerProgram, AConnectionBreakingTheFramingIsClosedAndTheServerGoesOn) {
+// that are no frame at all: each ends only its own framed connection, and the
+// server goes on serving everybody else. Unframed, the same bytes are messages
+// the game does not know, and the connection stays.
+TEST_P(ServerWires, AConnectionBreakingTheFramingIsClosedAndTheServerGoesOn) {
+    const bool framed = wire() == Wire::Framed;
     ServerProcess server;
-    Client bystander(server.port());
+    Client bystander(server.port(), wire());
     ASSERT_EQ(bystander.receive(), "01");
 
-    Client oversized(server.port());
+    Client oversized(server.port(), wire());
     ASSERT_EQ(oversized.receive(), "01");
-    oversized.sendRaw("\x00\x01\x00\x01"s + std::string(100, 'x'));  // 65537 announced
+    oversized.sendRaw("\x00\x01\x00\x01"s + std::string(100, 'x'));  // 65537 announced: a frame
     EXPECT_TRUE(oversized.waitClosed());
 
-    Client garbage(server.port());
+    Client garbage(server.port(), wire());
     ASSERT_EQ(garbage.receive(), "01");
+    if (framed) garbage.send("14list");
     garbage.sendRaw("\xff\xff\xff\xffGET / HTTP/1.1\r\n\r\n");
-    EXPECT_TRUE(garbage.waitClosed());
+    if (framed) {
+        EXPECT_TRUE(garbage.waitClosed());
+    } else {
+        EXPECT_TRUE(garbage.quiet());
+    }
 
-    Client halfway(server.port());
+    Client halfway(server.port(), wire());
     ASSERT_EQ(halfway.receive(), "01");
     halfway.sendRaw(sanguo::frameMessage("14list").substr(0, 7));
     halfway.close();
 
     // The largest allowed frame is taken as a message like any other.
-    Client largest(server.port());
+    Client largest(server.port(), wire());
     ASSERT_EQ(largest.receive(), "01");
-    largest.sendRaw(sanguo::frameMessage(std::string(sanguo::kMaxFrameBytes, '9')));
+    const std::string atTheLimit(sanguo::kMaxFrameBytes, '9');
+    largest.sendRaw(framed ? sanguo::frameMessage(atTheLimit) : atTheLimit);
     EXPECT_TRUE(largest.quiet());
 
-    Client late(server.port());
+    Client late(server.port(), wire());
     EXPECT_EQ(late.receive(), "01");
     EXPECT_TRUE(server.running());
 }

@@ -1,5 +1,5 @@
-// Plays the fuzz target's seed inputs through the battlefield server, as a test: every seed
-// must run to its end with the server's state sound (the target aborts otherwise).
+// Plays a fuzz target's seed inputs through it, as a test: every seed must run to its end
+// with the state sound (the target aborts otherwise).
 #include <cstdint>
 #include <cstdio>
 #include <fstream>

@@ -68,6 +68,7 @@ TEST_F(LobbyTest, ChallengeRefusals) {
     EXPECT_EQ(exchange("p1", "16曹孟德"), (std::vector<Sent>{{"p1", "12022"}}));
     EXPECT_EQ(exchange("p1", "16nobody"), (std::vector<Sent>{{"p1", gbk("00没有找到对方！")}}));
     EXPECT_EQ(exchange("stranger", "16ab"), (std::vector<Sent>{{"stranger", gbk("00没有找到对方！")}}));
+    EXPECT_EQ(exchange("stranger", "18ab"), (std::vector<Sent>{{"stranger", gbk("00没有找到对方！")}}));
     server.onClientDisconnected("p3");
     EXPECT_EQ(exchange("p1", "16ef"), (std::vector<Sent>{{"p1", gbk("11对方已经离开战场。")}}));
     EXPECT_TRUE(net.closed.empty());

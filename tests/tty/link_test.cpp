@@ -1,8 +1,9 @@
-// The player's TCP link against a real listening socket in this process:
-// frames split and joined by TCP arrive whole, a frame above the limit ends
-// the connection, a failed connect is reported once (refused, an address that
-// cannot be read, no answer within the time limit), and a send after the
-// server's close fails.
+// The player's TCP link against a real listening socket in this process: the
+// greeting with the frame offer brings frames, and frames split and joined by
+// TCP arrive whole; a bare greeting brings the unframed wire, with writes kept
+// apart; a frame above the limit ends the connection, a failed connect is
+// reported once (refused, an address that cannot be read, no answer within
+// the time limit), and a send after the server's close fails.
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -22,6 +23,7 @@
 
 #include "platform/tcp_link.h"
 #include "protocol/framing.h"
+#include "protocol/wire.h"
 
 namespace sanguo {
 namespace {
@@ -71,6 +73,16 @@ QTcpSocket* connectTo(QTcpServer& server, TcpLink& link, Recorder& events) {
     return server.nextPendingConnection();
 }
 
+// Our server's greeting: the bare "01" and the frame offer, joined in one read or not.
+bool greetWithOffer(QTcpSocket* peer, Recorder& events, bool joined) {
+    peer->write("01");
+    peer->flush();
+    if (!joined) pump(50);
+    peer->write(kFrameOffer.data(), static_cast<qint64>(kFrameOffer.size()));
+    peer->flush();
+    return runUntil([&] { return events.messages.size() == 1; }) && events.messages[0] == "01";
+}
+
 TEST(TcpLink, FramesSplitOrJoinedArriveWholeAndAnOversizedFrameEndsTheConnection) {
     app();
     QTcpServer server;
@@ -78,6 +90,9 @@ TEST(TcpLink, FramesSplitOrJoinedArriveWholeAndAnOversizedFrameEndsTheConnection
     Recorder events;
     QTcpSocket* peer = connectTo(server, link, events);
     ASSERT_NE(peer, nullptr);
+    ASSERT_TRUE(greetWithOffer(peer, events, true));
+    EXPECT_EQ(link.wire(), Wire::Framed);
+    events.messages.clear();
 
     // One message in three pieces, then two in one piece.
     const std::string first = frameMessage("1704     1");
@@ -107,6 +122,45 @@ TEST(TcpLink, FramesSplitOrJoinedArriveWholeAndAnOversizedFrameEndsTheConnection
     ASSERT_TRUE(runUntil([&] { return events.closed == 1; }));
     EXPECT_FALSE(link.send("14list"));
     EXPECT_EQ(events.messages.size(), 3u);
+}
+
+// A host built to the unframed wire greets with the bare "01": the greeting is handed on once
+// the wait for the offer is over, every message is one read, and what the player sends goes
+// bare, one write each, kept apart; an offer that comes late is only an unknown message.
+TEST(TcpLink, WithoutTheOfferTheLinkSpeaksTheUnframedWire) {
+    app();
+    QTcpServer server;
+    TcpLink link;
+    Recorder events;
+    QTcpSocket* peer = connectTo(server, link, events);
+    ASSERT_NE(peer, nullptr);
+    QElapsedTimer timer;
+    timer.start();
+    peer->write("01");
+    peer->flush();
+    ASSERT_TRUE(runUntil([&] { return events.messages.size() == 1; }));
+    EXPECT_GE(timer.elapsed(), kFrameOfferWaitMs);
+    EXPECT_EQ(events.messages[0], "01");
+    EXPECT_EQ(link.wire(), Wire::Unframed);
+
+    const std::string login = "0101  \xc8\xfd\xb9\xfaZorv    (V1.32disk";
+    ASSERT_TRUE(link.send(login));
+    ASSERT_TRUE(link.send("14list"));
+    std::vector<std::pair<std::string, qint64>> reads;
+    ASSERT_TRUE(runUntil([&] {
+        if (peer->bytesAvailable() > 0) reads.emplace_back(peer->readAll().toStdString(), timer.elapsed());
+        return reads.size() >= 2;
+    }));
+    EXPECT_EQ(reads[0].first, login);
+    EXPECT_EQ(reads[1].first, "14list");
+
+    for (const std::string m : {std::string(kFrameOffer), std::string("1704     1"), std::string("13")}) {
+        peer->write(m.data(), static_cast<qint64>(m.size()));
+        peer->flush();
+        ASSERT_TRUE(runUntil([&] { return events.messages.back() == m; })) << m;
+    }
+    EXPECT_EQ(events.messages.size(), 4u);
+    EXPECT_EQ(events.closed, 0);
 }
 
 TEST(TcpLink, AFailedConnectAndAnAddressThatCannotBeReadAreReportedOnceAfterTheCall) {
@@ -179,6 +233,7 @@ TEST(TcpLink, ASendAfterTheServersCloseFailsAndTheCloseIsToldAfterIt) {
         Recorder events;
         QTcpSocket* peer = connectTo(server, link, events);
         ASSERT_NE(peer, nullptr);
+        ASSERT_TRUE(greetWithOffer(peer, events, reset));
         ASSERT_TRUE(link.send("24     7"));
         ASSERT_TRUE(runUntil([&] { return peer->bytesAvailable() >= 12; }));
         peer->readAll();  // nothing left unread, so a plain close is a plain close
