@@ -572,6 +572,8 @@
         tick: () => M._sanguo_tick(),
         httpPage: (id, ok, bytes) => withBytes(bytes, (p, n) => M._sanguo_http_page(id, ok ? 1 : 0, p, n)),
       };
+      // For the tests: a pan's two gains, as the game sets them.
+      window.sanguoPanGains = (pan) => [M._sanguo_channel_volume(pan, 0) / 255, M._sanguo_channel_volume(pan, 1) / 255];
       call(() => M._sanguo_start());
       document.body.dataset.ready = String(performance.now());
       if (!box.open && document.activeElement === document.body) text.focus();

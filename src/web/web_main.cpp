@@ -352,4 +352,11 @@ EMSCRIPTEN_KEEPALIVE void sanguo_http_page(int requestId, int ok, const char* by
     if (side) side->game.onHttpPage(requestId, ok != 0, std::string_view(bytes, static_cast<size_t>(length)));
 }
 
+// The level (0..255) of one side at a pan, by the game's law: what the page's
+// left (side 0) and right (side 1) gains are set to, over 255.
+EMSCRIPTEN_KEEPALIVE int sanguo_channel_volume(int pan, int side) {
+    const ChannelVolumes v = panToChannelVolumes(pan);
+    return side ? v.right : v.left;
+}
+
 }  // extern "C"
