@@ -183,7 +183,7 @@
   let audio = null, effects = null, effectsLevel = 1;
   const decoded = new Map();  // name -> Promise<AudioBuffer|null>
   const buffers = new Map();  // id -> {name, copies: [{source, left, right}]}
-  let firstSoundAt = 0;
+  let firstSoundAt = 0, lastKeyAt = 0;
   function startAudio() {
     if (audio) return;
     const Context = window.AudioContext || window.webkitAudioContext;
@@ -229,16 +229,15 @@
   }
   function playNamed(name, left, right, onVoice) {
     if (!audio) return;
-    const asked = performance.now();
     soundData(name).then((data) => {
       if (!data) return;
       const voice = pannedVoice(audio, data, left, right, effects);
       voice.playing = true;
       voice.source.onended = () => { voice.playing = false; };
       voice.source.start();
-      if (!firstSoundAt) {
-        firstSoundAt = performance.now() - asked;
-        window.sanguoFirstSoundDelay = firstSoundAt;
+      if (!firstSoundAt) {  // the first sound's delay after its key, for the benchmark
+        firstSoundAt = performance.now();
+        window.sanguoFirstSoundDelay = firstSoundAt - lastKeyAt;
       }
       if (onVoice) onVoice(voice);
     });
@@ -303,6 +302,7 @@
   // Every key of the page: the menu's shortcuts wherever the focus is (as the
   // window's), the game's keys on its two controls, the rest left to the browser.
   function pageKey(e) {
+    lastKeyAt = performance.now();
     startAudio();
     if (!game || box.open || e.defaultPrevented) return;
     if (e.altKey && !e.ctrlKey && !e.shiftKey && /^Key[A-Z]$/.test(e.code) && openMenuByLetter(e.code[3])) {
