@@ -65,7 +65,7 @@
   const BUTTONS = { ok: 0, cancel: 1, yes: 2, no: 3 };
   const KINDS = ["messageOk", "messageOkCancel", "messageYesNoCancel", "inputText", "inputMasked", "inputInteger"];
   const TOPIC_SERVER_ADDRESS = 2;
-  let questionKind = 0, questionTopic = 0, answering = false;
+  let questionKind = 0, questionTopic = 0, answering = false, wantFocus = null;
 
   function showQuestion(prompt, title, initial) {
     const kind = KINDS[questionKind];
@@ -101,6 +101,8 @@
     answering = true;
     const typed = $("box-input").hidden ? "" : $("box-input").value;
     box.close();
+    // The focus goes where the game last put it while the box was open.
+    if (wantFocus && !wantFocus.disabled) wantFocus.focus();
     call(() => game.answer(button, typed));
   }
   $("box-input").addEventListener("keydown", (e) => {
@@ -193,6 +195,8 @@
     effects.gain.value = effectsLevel;
     effects.connect(audio.destination);
     music.attach();
+    // Music the game started before the first key was held back by the browser.
+    if (music.state === 2 && music.element.paused) music.element.play().catch(() => {});
   }
   function soundData(name) {
     if (!decoded.has(name)) {
@@ -311,7 +315,7 @@
     }
     const k = gameKey(e);
     if (!k) return;
-    const control = e.target === text ? 0 : e.target === list ? 1 : -1;
+    const control = e.target === text ? 0 : e.target === list && listEnabled ? 1 : -1;
     if (control === 1 && k.code === LETTER && !k.ctrl && !k.alt) return;  // type-ahead is the list's
     if (control < 0 && menubar.contains(e.target) && !k.ctrl && !k.alt && !(k.code >= F1 && k.code < LETTER)) return;
     const took = call(() => game.key(control, k.code, k.ctrl, k.shift, k.alt, k.letter));
@@ -341,6 +345,15 @@
   }
   const plain = (caption) => caption.replace(/&(.)/, "$1");
   const accessLetter = (caption) => { const m = /&([A-Za-z])/.exec(caption); return m ? m[1].toUpperCase() : ""; };
+  // A menu shortcut as the page takes it: the stand-in of a key browsers keep.
+  function standIn(shortcut) {
+    let m;
+    if ((m = /^Ctrl\+([A-Z])$/.exec(shortcut))) return "Alt+Shift+" + m[1];
+    if ((m = /^(Ctrl\+)?F(\d+)$/.exec(shortcut))) {
+      return (m[1] || "") + "Alt+Shift+" + ({ 10: "0", 11: "-", 12: "=" }[m[2]] || m[2]);
+    }
+    return shortcut;
+  }
   function buildMenuBar() {
     menubar.textContent = "";
     readMenu().forEach((m, i) => {
@@ -379,12 +392,14 @@
       } else {
         it.setAttribute("role", e.ticked ? "menuitemcheckbox" : "menuitem");
         if (e.ticked) it.setAttribute("aria-checked", "true");
-        it.textContent = plain(e.caption) + (e.shortcut ? "  " + e.shortcut : "");
-        if (e.shortcut) it.setAttribute("aria-keyshortcuts", e.shortcut.replace("Ctrl", "Control"));
+        const keys = e.shortcut ? standIn(e.shortcut) : "";
+        it.textContent = plain(e.caption) + (keys ? "  " + keys : "");
+        if (keys) it.setAttribute("aria-keyshortcuts", keys.replace("Ctrl", "Control"));
         if (!e.enabled) it.setAttribute("aria-disabled", "true");
         it.command = e.command;
         it.enabledNow = e.enabled;
       }
+      it.dataset.letter = accessLetter(e.caption);
       it.addEventListener("click", (ev) => { ev.stopPropagation(); activate(it); });
       menu.appendChild(it);
     }
@@ -451,7 +466,12 @@
       case "Enter": case " ": if (inBar) openMenu(el); else activate(el); break;
       case "Escape": leaveMenu(); break;
       case "Tab": closeMenus(); return;
-      default: return;
+      default: {  // an item's access letter
+        const letter = /^Key[A-Z]$/.test(e.code) && !e.ctrlKey && !e.altKey ? e.code[3] : "";
+        const target = letter && siblings.find((x) => x.dataset.letter === letter);
+        if (!target) return;
+        if (inBar) openMenu(target); else activate(target);
+      }
     }
     e.preventDefault();
   });
@@ -486,8 +506,8 @@
     selectedIndex() { return selected; },
     enableText(on) { text.disabled = !on; return 0; },
     enableList(on) { listEnabled = !!on; list.setAttribute("aria-disabled", on ? "false" : "true"); return 0; },
-    focusText() { if (!box.open) text.focus(); return 0; },
-    focusList() { if (!box.open) list.focus(); return 0; },
+    focusText() { wantFocus = text; if (!box.open) text.focus(); return 0; },
+    focusList() { wantFocus = list; if (!box.open) list.focus(); return 0; },
     questionKind(kind, topic) { questionKind = kind; questionTopic = topic; return 0; },
     showQuestion(prompt, title, initial) { showQuestion(prompt, title, initial); },
     connect(host, port) { connect(host, port); },

@@ -48,6 +48,20 @@ test("a new player's road, as the screen reader meets it", async (t) => {
     [["menuitem", "文件(F)"], ["menuitem", "查看(V)"], ["menuitem", "设置(S)"], ["menuitem", "帮助(H)"]]);
   assert.ok(tree.find((n) => n.role === "log"), "one live region");
 
+  // The menus by their access letters, their items with the page's keys.
+  await page.keyboard.down("Alt");
+  await page.keyboard.press("KeyF");
+  await page.keyboard.up("Alt");
+  const focusedItem = async () => nodes(await page.accessibility.snapshot({ interestingOnly: false })).find((n) => n.focused);
+  const item = ({ role, name, keyshortcuts }) => ({ role, name, keyshortcuts });
+  assert.deepStrictEqual(item(await focusedItem()),
+    { role: "menuitem", name: "从推荐服务器IP进入新游戏或继续游戏(I) Alt+Shift+I", keyshortcuts: "Alt+Shift+I" });
+  await page.keyboard.press("ArrowDown");
+  assert.deepStrictEqual(item(await focusedItem()),
+    { role: "menuitem", name: "新游戏_首次连接服务器(N) Alt+Shift+N", keyshortcuts: "Alt+Shift+N" });
+  await page.keyboard.press("Escape");
+  assert.strictEqual(await page.$$eval('#menubar [role="menu"]', (m) => m.length), 0, "the menu closed");
+
   // Ctrl+N is the browser's: Alt+Shift+N opens the nickname box, its prompt
   // its description, the focus in its input.
   await altShift(page, "KeyN");
