@@ -53,6 +53,7 @@ async function startBattlefield(serverPath, webRoot) {
   return {
     pageUrl: `http://127.0.0.1:${webPort}/`,
     realWebPort: !bridge,
+    gamePort,
     async stop() {
       if (bridge) await bridge.close();
       process.off("exit", killServer);
