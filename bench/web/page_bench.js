@@ -7,7 +7,7 @@
 const fs = require("fs");
 const path = require("path");
 const zlib = require("zlib");
-const { startBattlefield, startBrowser } = require(path.join(process.env.SANGUO_SOURCE, "tests/web/harness"));
+const { startBattlefield, startBrowser } = require(path.join(process.env.SANGUO_SOURCE, "tests/page/harness"));
 
 (async () => {
   const runs = Math.max(1, Number(process.argv[2]) || 5);
