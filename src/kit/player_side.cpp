@@ -35,7 +35,7 @@ private:
 
 PlayerSide::PlayerSide(PlayerFrontEnd frontEnd, const PlayerSettings& settings)
     : frontEnd_(std::move(frontEnd)),
-      settings_(settings.configFolder),
+      settings_(settings.configFolder, settings.server),
       // The clock seeds the game's random numbers; a fixed seed replays a game.
       random_(settings.seed ? std::make_unique<SeededRandom>(*settings.seed) : std::make_unique<ClockRandom>()) {
     clock_ = std::make_unique<ClientClock>([this] {

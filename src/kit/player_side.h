@@ -39,6 +39,7 @@ struct PlayerSettings {
     std::filesystem::path configFolder;   // where config.ini lies
     std::optional<std::string> identity;  // replaces the disk identity (tests)
     std::optional<std::uint32_t> seed;    // the game's random numbers from a fixed seed (tests, replays)
+    std::optional<std::string> server;    // the battlefield offered instead of config.ini's, which it leaves alone
 };
 
 class PlayerSide {

@@ -1,9 +1,20 @@
 #include "platform/disk_identity.h"
 
+#include <QByteArray>
+#include <QCryptographicHash>
+#include <QMessageAuthenticationCode>
+#include <QRandomGenerator>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
 #include <fstream>
 #include <sstream>
 #include <string_view>
 #include <vector>
+
+#include "platform/user_folders.h"
 
 namespace sanguo {
 
@@ -91,7 +102,58 @@ std::string udevValue(const fs::path& root, const std::string& device, std::stri
     return {};
 }
 
+// The game's label in front of the disk's text: this hash is the game's and no other's.
+constexpr std::string_view kIdentityLabel = "sanguo computer identity 1";
+
+std::string machineId(const fs::path& root) {
+    std::string machine = firstLine(below(root, "/etc/machine-id"));
+    if (machine.empty()) machine = firstLine(below(root, "/var/lib/dbus/machine-id"));
+    return machine;
+}
+
+// A new random key of 32 bytes as hex, kept in file (readable by its owner only).
+std::string newKeptKey(const fs::path& file) {
+    std::array<quint32, 8> words{};
+    QRandomGenerator::system()->fillRange(words.data(), words.size());
+    const std::string key =
+        QByteArray(reinterpret_cast<const char*>(words.data()), sizeof(words)).toHex().toStdString();
+    std::error_code ec;
+    fs::create_directories(file.parent_path(), ec);
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        const std::string other = firstLine(file);  // made meanwhile by another copy of the game
+        return other.empty() ? key : other;
+    }
+    const std::string line = key + "\n";
+    const bool written = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    ::close(fd);
+    if (!written) fs::remove(file, ec);
+    return key;
+}
+
 }  // namespace
+
+std::string computerIdentity(const std::string& diskText, const std::string& key) {
+    if (diskText.empty()) return {};
+    QMessageAuthenticationCode code(QCryptographicHash::Sha256, QByteArray::fromStdString(key));
+    code.addData(QByteArray(kIdentityLabel.data(), static_cast<qsizetype>(kIdentityLabel.size())));
+    code.addData(QByteArray(1, '\0'));
+    code.addData(QByteArray::fromStdString(diskText));
+    return code.result().toHex().left(static_cast<qsizetype>(kComputerIdentityLength)).toStdString();
+}
+
+std::string identityKey(const fs::path& keyFolder, const fs::path& root) {
+    if (std::string machine = machineId(root); !machine.empty()) return machine;
+    const fs::path file = keyFolder / "identity.key";
+    if (std::string kept = firstLine(file); !kept.empty()) return kept;
+    return newKeptKey(file);
+}
+
+std::string computerIdentity() {
+    const std::string disk = diskIdentity();
+    if (disk.empty()) return {};
+    return computerIdentity(disk, identityKey(userDataFolder()));
+}
 
 std::string diskIdentity(const fs::path& root) {
     const std::string device = rootDevice(root);
@@ -106,9 +168,7 @@ std::string diskIdentity(const fs::path& root) {
             if (!model.empty() || !serial.empty()) return model + serial;
         }
     }
-    std::string machine = firstLine(below(root, "/etc/machine-id"));
-    if (machine.empty()) machine = firstLine(below(root, "/var/lib/dbus/machine-id"));
-    return machine;
+    return machineId(root);
 }
 
 }  // namespace sanguo

@@ -1,8 +1,5 @@
 #include "platform/ini_settings.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -136,22 +133,25 @@ std::string withIniValue(std::string_view text, std::string_view section, std::s
     return out;
 }
 
-std::filesystem::path defaultConfigDirectory(const std::filesystem::path& programDirectory) {
-    if (!programDirectory.empty() && ::access(programDirectory.c_str(), W_OK) == 0) return programDirectory;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) return std::filesystem::path(xdg) / "sanguo";
-    if (const char* home = std::getenv("HOME"); home && *home) {
-        return std::filesystem::path(home) / ".config" / "sanguo";
-    }
-    return std::filesystem::current_path();
-}
+IniSettings::IniSettings(std::filesystem::path directory, std::optional<std::string> offeredServer)
+    : directory_(std::move(directory)), offeredServer_(std::move(offeredServer)) {}
 
-IniSettings::IniSettings(std::filesystem::path directory) : directory_(std::move(directory)) {}
+namespace {
+bool isServerKey(const std::string& section, const std::string& key) {
+    return sameName(section, "sanguo") && sameName(key, "server");
+}
+}  // namespace
 
 std::string IniSettings::read(const std::string& section, const std::string& key) {
+    if (offeredServer_ && isServerKey(section, key)) return *offeredServer_;
     return iniValue(readFile(configFile()), section, key).value_or(std::string());
 }
 
 void IniSettings::write(const std::string& section, const std::string& key, const std::string& value) {
+    if (offeredServer_ && isServerKey(section, key)) {
+        offeredServer_ = value;
+        return;
+    }
     replaceFile(configFile(), withIniValue(readFile(configFile()), section, key, value));
 }
 

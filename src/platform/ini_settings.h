@@ -27,13 +27,12 @@ std::string_view valueBeforeComment(std::string_view value);
 std::string withIniValue(std::string_view text, std::string_view section, std::string_view key,
                          std::string_view value);
 
-// The folder of the player's writable files: the program's folder when it can
-// be written, else $XDG_CONFIG_HOME/sanguo (~/.config/sanguo).
-std::filesystem::path defaultConfigDirectory(const std::filesystem::path& programDirectory);
-
 class IniSettings final : public Settings {
 public:
-    explicit IniSettings(std::filesystem::path directory);
+    // offeredServer, when given, is the battlefield address the game offers
+    // instead of config.ini's: an address used then is not written there, so
+    // the player's last real battlefield stays (a practice battlefield).
+    explicit IniSettings(std::filesystem::path directory, std::optional<std::string> offeredServer = {});
 
     const std::filesystem::path& directory() const { return directory_; }
     std::filesystem::path configFile() const { return directory_ / "config.ini"; }
@@ -49,6 +48,7 @@ public:
 
 private:
     std::filesystem::path directory_;
+    std::optional<std::string> offeredServer_;
 };
 
 }  // namespace sanguo

@@ -30,7 +30,7 @@ std::string QtSystem::ipAddress() {
 
 std::string QtSystem::diskIdentity() {
     if (identity_) return *identity_;
-    return sanguo::diskIdentity();
+    return sanguo::computerIdentity();
 }
 
 std::string QtSystem::dateTimeText() {

@@ -44,11 +44,8 @@ std::vector<std::filesystem::path> assetsCandidates() {
     if (char* base = SDL_GetBasePath()) {
         const std::filesystem::path programDir(base);
         SDL_free(base);
-        candidates = {programDir, programDir / "assets", programDir / ".." / "share" / "sanguo"};
+        candidates = {programDir / SANGUO_DATA_FROM_PROGRAM, programDir, programDir / "assets"};
     }
-#ifdef SANGUO_SOURCE_ASSETS
-    candidates.emplace_back(SANGUO_SOURCE_ASSETS);
-#endif
     return candidates;
 }
 

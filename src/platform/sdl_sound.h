@@ -20,8 +20,9 @@
 
 namespace sanguo {
 
-// The folder holding sounds/ and music/: next to the program, in assets/ next
-// to it, in ../share/sanguo, or else the source tree's assets/.
+// The folder holding sounds/ and music/, found from the program's own place:
+// the data folder of its installation (../share/sanguo from bin/), else the
+// program's folder or assets/ beside it. The build tree has the same layout.
 std::filesystem::path findAssetsDirectory();
 // The folders findAssetsDirectory looks in, in its order.
 std::vector<std::filesystem::path> assetsCandidates();

@@ -21,7 +21,7 @@ struct ClientConstants {
     std::string updatesPage = "https://velmora.example.org/forum.php?mod=viewthread&tid=275&extra=page%3D1";
     std::string discussionPage = "https://velmora.example.org/forum.php?mod=viewthread&tid=276&extra=page%3D1";
     std::string shopPage = "https://ostrelle.example.org/shop";
-    // The local help page, next to the program.
+    // The local help page, in the game's data folder.
     std::string helpPage = "游戏操作说明.html";
     // The two constants of the score report's identification code:
     // (score + gold + A) × (generals + B).

@@ -77,6 +77,14 @@ std::string hostNewsText(const ServerState& state) {
 
 std::string trayTip() { return "点此显示" + std::string(kGameTitle) + "界面。"; }
 
+std::string trayShowItem() { return "显示"; }
+
+std::string hiddenToTrayText() {
+    return "窗口已隐藏到系统托盘。再次启动" + std::string(kGameTitle) + "，或在托盘图标的菜单中选“显示”，即可回到窗口。";
+}
+
+std::string noTrayText() { return "桌面上没有系统托盘，窗口不能隐藏。"; }
+
 CloseStep closeRequested(int questionId) {
     CloseStep s;
     s.action = CloseAction::ask;

@@ -44,6 +44,12 @@ std::string hostNewsText(const ServerState& state);
 
 // The tip of the tray icon while the host's window is hidden.
 std::string trayTip();
+// The item of the tray icon's menu that shows the window again.
+std::string trayShowItem();
+// Said as the window hides to the tray: how to bring it back from the keyboard.
+std::string hiddenToTrayText();
+// Added to the text box when Esc cannot hide the window: the desktop has no tray.
+std::string noTrayText();
 
 // ---------------------------------------------------------------- closing
 

@@ -15,7 +15,7 @@ try:
     import pyatspi
     from gi.repository import GLib
 except ImportError as e:  # never a silent skip
-    print(f"road.py: the AT-SPI Python bindings are missing ({e}); run scripts/install-deps", file=sys.stderr)
+    print(f"road.py: the AT-SPI Python bindings are missing ({e}); run scripts/install-deps develop", file=sys.stderr)
     sys.exit(1)
 
 ap = argparse.ArgumentParser()

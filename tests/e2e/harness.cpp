@@ -99,7 +99,7 @@ struct Child {
     int in = -1, out = -1, err = -1;
 };
 
-Child spawnServer(const std::vector<std::string>& options, int fileLimit = 0) {
+Child spawnServer(const std::vector<std::string>& options, int fileLimit = 0, const Surroundings& surroundings = {}) {
     int in[2], out[2], err[2];
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
         ADD_FAILURE() << "pipe: " << std::strerror(errno);
@@ -110,6 +110,17 @@ Child spawnServer(const std::vector<std::string>& options, int fileLimit = 0) {
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
+    // The environment, made before the fork: the child only calls what is safe there.
+    std::vector<std::string> environment;
+    for (char** e = environ; *e != nullptr; ++e) environment.emplace_back(*e);
+    for (const std::string& variable : surroundings.environment) {
+        const std::string name = variable.substr(0, variable.find('=') + 1);
+        std::erase_if(environment, [&name](const std::string& e) { return e.rfind(name, 0) == 0; });
+        if (variable.size() > name.size()) environment.push_back(variable);
+    }
+    std::vector<char*> envp;
+    for (auto& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
 
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -120,7 +131,8 @@ Child spawnServer(const std::vector<std::string>& options, int fileLimit = 0) {
             const rlimit files{static_cast<rlim_t>(fileLimit), static_cast<rlim_t>(fileLimit)};
             ::setrlimit(RLIMIT_NOFILE, &files);
         }
-        ::execv(argv[0], argv.data());
+        if (!surroundings.folder.empty() && ::chdir(surroundings.folder.c_str()) != 0) std::_Exit(126);
+        ::execve(argv[0], argv.data(), envp.data());
         std::_Exit(127);
     }
     ::close(in[0]);
@@ -151,10 +163,14 @@ int reap(pid_t pid, Millis timeout) {
 
 }  // namespace
 
-RunResult runServer(const std::vector<std::string>& options, Millis timeout) {
-    Child child = spawnServer(options);
+RunResult runServer(const std::vector<std::string>& options, Millis timeout, const Surroundings& surroundings) {
+    Child child = spawnServer(options, 0, surroundings);
     RunResult result;
     if (child.pid <= 0) return result;
+    if (!surroundings.input.empty() &&
+        ::write(child.in, surroundings.input.data(), surroundings.input.size()) < 0) {
+        ADD_FAILURE() << "cannot write to the server's input: " << std::strerror(errno);
+    }
     ::close(child.in);
     const auto deadline = Clock::now() + timeout;
     bool errOpen = true, outOpen = true;

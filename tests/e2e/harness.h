@@ -89,7 +89,15 @@ struct RunResult {
     std::string errors;
     std::string output;
 };
-RunResult runServer(const std::vector<std::string>& options, Millis timeout = kWait);
+// Where a run starts: its current folder, variables set in its environment
+// ("NAME=value"; "NAME=" removes NAME), and what its standard input reads.
+struct Surroundings {
+    std::string folder;
+    std::vector<std::string> environment;
+    std::string input;
+};
+RunResult runServer(const std::vector<std::string>& options, Millis timeout = kWait,
+                    const Surroundings& surroundings = {});
 
 // A free TCP port on loopback at this moment.
 int freePort();

@@ -41,7 +41,7 @@ TEST(ServerProgram, RefusesBadOptionsAndPrintsItsUsage) {
 TEST(ServerProgram, SaysSoAndFailsWhenThePortIsTaken) {
     ServerProcess first;
     ASSERT_TRUE(first.running());
-    const RunResult second = runServer({"--port", std::to_string(first.port())});
+    const RunResult second = runServer({"--port", std::to_string(first.port()), "--data-dir", first.dataDir()});
     EXPECT_NE(second.status, 0);
     EXPECT_NE(second.errors.find("cannot listen on port " + std::to_string(first.port())), std::string::npos)
         << second.errors;

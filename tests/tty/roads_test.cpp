@@ -32,10 +32,10 @@ std::string readFile(const std::filesystem::path& path) {
 // A player at a terminal with a folder of his own.
 struct Seat {
     TempFolder folder;
-    std::string identity;
+    std::optional<std::string> identity;  // none: this computer's own
     std::unique_ptr<TtyPlayer> tty;
 
-    explicit Seat(std::string id) : identity(std::move(id)) { start(); }
+    explicit Seat(std::optional<std::string> id) : identity(std::move(id)) { start(); }
     void start() { tty = std::make_unique<TtyPlayer>(folder.path(), identity); }
     TtyPlayer& operator*() { return *tty; }
     TtyPlayer* operator->() { return tty.get(); }
@@ -236,6 +236,20 @@ std::vector<std::string> generalLines(const std::string& list) {
     }
     std::sort(lines.begin(), lines.end());
     return lines;
+}
+
+// Without --identity each copy sends this computer's own identity, the keyed
+// hash of its disk: the same text every time, so the battlefield, comparing it
+// as it always has, takes the second copy's new game for the same computer's.
+TEST(TtyRoads, TwoCopiesOnOneComputerAreOneComputerToTheBattlefield) {
+    ServerProcess server;
+    Seat first(std::nullopt);
+    join(first, server, "甲");
+    Seat second(std::nullopt);
+    second->send({"menu 新游戏", "type 乙", "type " + address(server)});
+    ASSERT_TRUE(second->waitFor("您已连线此服务器，不能再连了！")) << second->output();
+    Seat other("DISK-OTHER");
+    join(other, server, "丙");
 }
 
 TEST(TtyRoads, PasswordThenAContinuedGameOnARestartedProgramGetsTheSameArmyBack) {

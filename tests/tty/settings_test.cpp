@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
 #include <tuple>
 
 #include "audio/sound_levels.h"
@@ -71,6 +74,20 @@ TEST(IniSettings, ConfigIniKeepsTheAddressAndSettingsIniReplacesTheConstants) {
     EXPECT_EQ(c.scoreCodeA, 77);
     EXPECT_EQ(c.scoreCodeB, defaults.scoreCodeB);  // not a number: the default stays
     EXPECT_EQ(c.homePage, defaults.homePage);
+}
+
+// A practice battlefield is offered instead of the last one, which config.ini keeps.
+TEST(IniSettings, AnOfferedServerLeavesTheLastOneInConfigIni) {
+    TempDir dir;
+    IniSettings(dir.path / "player").write("sanguo", "server", "battle.example.org");
+    IniSettings practice(dir.path / "player", "127.0.0.1:40000");
+    EXPECT_EQ(practice.read("sanguo", "server"), "127.0.0.1:40000");
+    EXPECT_EQ(practice.read("SANGUO", "Server"), "127.0.0.1:40000");
+    practice.write("sanguo", "server", "127.0.0.1:40001");
+    EXPECT_EQ(practice.read("sanguo", "server"), "127.0.0.1:40001");
+    practice.write("sanguo", "other", "kept");
+    EXPECT_EQ(IniSettings(dir.path / "player").read("sanguo", "server"), "battle.example.org");
+    EXPECT_EQ(IniSettings(dir.path / "player").read("sanguo", "other"), "kept");
 }
 
 // A value ends where its comment begins: a ';' or '#' at its start or after a blank.
@@ -158,6 +175,51 @@ TEST(DiskIdentity, ModelAndSerialOfTheDiskUnderRootElseTheMachineId) {
     // An overlay (a container): the disk tells nothing.
     dir.write("proc/self/mountinfo", "500 400 0:52 / / rw - overlay overlay rw\n");
     EXPECT_EQ(diskIdentity(root), "0123456789abcdef");
+}
+
+TEST(ComputerIdentity, AKeyedHashOfOneLengthWithNothingOfTheDiskInIt) {
+    const std::string key = "3d1219c7c4c5404aaa1f6d2a48adfda4";
+    const std::string texts[] = {"Fast Disk 1TBS4EWNX0R123456", "fast disk 1tbs4ewnx0r123456", "SATA SSD77AB",
+                                 "0123456789abcdef", "x", std::string(300, 'a'), "三星硬盘 SN 00ab"};
+    std::set<std::string> seen;
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        const std::string id = computerIdentity(text, key);
+        EXPECT_EQ(id, computerIdentity(text, key));
+        EXPECT_EQ(id.size(), kComputerIdentityLength);
+        EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos) << id;
+        if (text.size() >= 8) {
+            for (std::size_t at = 0; at + 8 <= text.size(); ++at) {
+                EXPECT_EQ(id.find(text.substr(at, 8)), std::string::npos) << id;
+            }
+        }
+        EXPECT_NE(computerIdentity(text, key + "0"), id) << "another key, another text";
+        seen.insert(id);
+    }
+    EXPECT_EQ(seen.size(), std::size(texts));
+    EXPECT_EQ(computerIdentity("", key), "") << "a computer that tells nothing still sends nothing";
+
+    // This computer: the same text at every login.
+    const std::string here = computerIdentity();
+    EXPECT_EQ(computerIdentity(), here);
+    EXPECT_TRUE(here.size() == kComputerIdentityLength || (here.empty() && diskIdentity().empty()));
+}
+
+TEST(ComputerIdentity, TheKeyIsTheMachineIdElseARandomOneKeptOnce) {
+    TempDir dir;
+    const fs::path keys = dir.path / "keys";
+    dir.write("with/etc/machine-id", "0123456789abcdef\n");
+    EXPECT_EQ(identityKey(keys, dir.path / "with"), "0123456789abcdef");
+    EXPECT_FALSE(fs::exists(keys / "identity.key"));
+
+    fs::create_directories(dir.path / "without");
+    const std::string kept = identityKey(keys, dir.path / "without");
+    EXPECT_EQ(kept.size(), 64u);
+    EXPECT_EQ(kept.find_first_not_of("0123456789abcdef"), std::string::npos) << kept;
+    EXPECT_EQ(fs::status(keys / "identity.key").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(identityKey(keys, dir.path / "without"), kept);
+    EXPECT_NE(identityKey(dir.path / "elsewhere", dir.path / "without"), kept);
 }
 
 }  // namespace

@@ -27,14 +27,15 @@ TempFolder::~TempFolder() {
     std::filesystem::remove_all(path_, ignored);
 }
 
-TtyPlayer::TtyPlayer(const std::filesystem::path& configDir, std::string identity, std::vector<std::string> options) {
+TtyPlayer::TtyPlayer(const std::filesystem::path& configDir, std::optional<std::string> identity,
+                     std::vector<std::string> options) {
     int in[2], out[2], err[2];
     if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
         ADD_FAILURE() << "pipe: " << std::strerror(errno);
         return;
     }
-    std::vector<std::string> args = {SANGUO_TTY_PATH, "--config-dir", configDir.string(), "--identity",
-                                     std::move(identity)};
+    std::vector<std::string> args = {SANGUO_TTY_PATH, "--config-dir", configDir.string()};
+    if (identity) args.insert(args.end(), {"--identity", std::move(*identity)});
     for (std::string& o : options) args.push_back(std::move(o));
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());

@@ -6,6 +6,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,8 +30,10 @@ private:
 
 class TtyPlayer {
 public:
-    // Starts sanguo-tty with its own config folder and computer identity, and these options.
-    TtyPlayer(const std::filesystem::path& configDir, std::string identity, std::vector<std::string> options = {});
+    // Starts sanguo-tty with its own config folder and computer identity (none: the
+    // computer's own, as a player's program sends it), and these options.
+    TtyPlayer(const std::filesystem::path& configDir, std::optional<std::string> identity,
+              std::vector<std::string> options = {});
     ~TtyPlayer();
     TtyPlayer(const TtyPlayer&) = delete;
     TtyPlayer& operator=(const TtyPlayer&) = delete;

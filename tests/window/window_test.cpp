@@ -6,8 +6,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QIcon>
+#include <QImage>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSystemTrayIcon>
@@ -17,6 +20,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
+#include <optional>
 #include <sstream>
 
 #include "programs/window/main_window.h"
@@ -64,10 +69,13 @@ protected:
         std::filesystem::remove_all(dir_);
     }
 
-    MainWindow& open(bool speakAppended = true, bool screenReader = false) {
+    // systemTray: the desktop's answer replaced (a tray, by default), or asked for real.
+    MainWindow& open(bool speakAppended = true, bool screenReader = false, std::optional<bool> systemTray = true) {
         if (!speakAppended) std::ofstream(dir_ / "settings.ini", std::ios::app) << "[speech]\nappended=0\n";
         WindowOptions o;
         o.screenReader = screenReader;
+        o.systemTray = systemTray;
+        o.wakeName = wakeName();
         o.configDir = dir_;
         o.welcome = false;
         o.speechLog = (dir_ / "speech.log").string();
@@ -118,6 +126,8 @@ protected:
         EXPECT_NE(boxText().find("你的服务器IP地址是"), std::string::npos);
         answer(QMessageBox::Ok);
     }
+
+    static std::string wakeName() { return "sanguo-window-test-" + std::to_string(::getpid()); }
 
     std::filesystem::path dir_;
     std::unique_ptr<MainWindow> window_;
@@ -217,6 +227,57 @@ TEST_F(WindowTest, HostingChangesTheMenuAndOffersTheNotices) {
     answer(QMessageBox::Ok, "2");
     EXPECT_EQ(w.server()->state().serverInfo.maxPlayers, 2);
     answer(QMessageBox::Ok);
+}
+
+TEST_F(WindowTest, WithoutATrayEscKeepsTheHostingWindowAndSaysWhy) {
+    MainWindow& w = open(true, false, std::nullopt);
+    if (QSystemTrayIcon::isSystemTrayAvailable()) GTEST_SKIP() << "this desktop has a tray";
+    host();
+    w.focusText();
+    QTest::keyClick(w.textBox(), Qt::Key_Escape);
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_EQ(w.trayIcon(), nullptr);
+    EXPECT_NE(w.text().toStdString().find("桌面上没有系统托盘，窗口不能隐藏。"), std::string::npos)
+        << w.text().toStdString();
+    EXPECT_FALSE(bringBackHiddenCopy(wakeName()));
+}
+
+TEST_F(WindowTest, WithATrayTheKeyboardBringsTheHiddenWindowBack) {
+    MainWindow& w = open(true, true, true);
+    host();
+    auto escape = [&w] {
+        w.focusText();
+        QTest::keyClick(w.textBox(), Qt::Key_Escape);
+        return !w.isVisible();
+    };
+    ASSERT_TRUE(escape());
+    // The way back is said, since the focus leaves with the window.
+    EXPECT_TRUE(waitFor([&] {
+        return fileText(dir_ / "speech.log")
+                   .find("窗口已隐藏到系统托盘。再次启动三国Zorv，或在托盘图标的菜单中选“显示”，即可回到窗口。") !=
+               std::string::npos;
+    })) << fileText(dir_ / "speech.log");
+
+    // The tray icon's menu, which a keyboard reaches through the desktop's tray.
+    ASSERT_NE(w.trayIcon(), nullptr);
+    ASSERT_NE(w.trayIcon()->contextMenu(), nullptr);
+    QAction* show = nullptr;
+    for (QAction* a : w.trayIcon()->contextMenu()->actions()) {
+        if (a->text() == "显示") show = a;
+    }
+    ASSERT_NE(show, nullptr);
+    show->trigger();
+    EXPECT_TRUE(w.isVisible());
+    EXPECT_FALSE(w.trayIcon()->isVisible());
+
+    // Starting the program again shows the hidden window instead of a second one.
+    ASSERT_TRUE(escape());
+    auto second = std::async(std::launch::async, [] { return bringBackHiddenCopy(wakeName()); });
+    ASSERT_TRUE(waitFor([&] { return second.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    EXPECT_TRUE(second.get());
+    EXPECT_TRUE(w.isVisible());
+    // Shown, it no longer answers: a further start opens a window of its own.
+    EXPECT_FALSE(bringBackHiddenCopy(wakeName()));
 }
 
 TEST_F(WindowTest, SecondCopyJoinsTheHostAndItsMenuFollowsTheLogin) {
@@ -433,6 +494,19 @@ TEST_F(WindowTest, LastTextRepeatsAndTheHistoryWalksBack) {
     QTest::keyClick(w.textBox(), Qt::Key_F7);
     EXPECT_EQ(w.text().toStdString(), "第2条，共3条：\n第二段");
     EXPECT_EQ(w.history().size(), 3u);
+}
+
+// The window's icon is the desktop's picture, at every size the icon theme gets.
+TEST(GameIcon, IsTheDesktopsPictureAtEverySize) {
+    const QIcon icon = gameIcon();
+    for (int size : {16, 32, 48, 64, 128, 256}) {
+        const QImage shown = icon.pixmap(QSize(size, size)).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QImage drawn =
+            QImage(QString(SANGUO_ICONS "/%1x%1.png").arg(size)).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        ASSERT_FALSE(drawn.isNull()) << size;
+        ASSERT_EQ(shown.size(), drawn.size()) << size << " px";
+        EXPECT_TRUE(shown == drawn) << size << " px";
+    }
 }
 
 }  // namespace

@@ -37,16 +37,42 @@ void HostConsole::readInput() {
 }
 
 void HostConsole::run(const std::string& line) {
-    const HostCommandResult result = runHostCommand(server_, line);
-    if (!result.log.empty()) log_.line(result.log);
+    const HostCommandResult result = apply(line);
     if (!result.output.empty()) {
         std::fwrite(result.output.data(), 1, result.output.size(), stdout);
         std::fflush(stdout);
     }
+}
+
+std::string HostConsole::answer(const std::string& line) {
+    // Only a known command's name goes into the log, never what else the line holds.
+    const std::size_t start = line.find_first_not_of(" \t");
+    const std::string word = start == std::string::npos ? "" : line.substr(start, line.find_first_of(" \t", start) - start);
+    std::string name = "an unknown command";
+    for (const HostCommand& c : hostCommands())
+        if (c.name == word) name = word;
+    log_.line("control socket: " + name);
+    std::string logged;
+    log_.capture(&logged);
+    const HostCommandResult result = apply(line);
+    log_.capture(nullptr);
+    const std::string text = result.output + logged;
+    return text.empty() ? "done\n" : text;
+}
+
+HostCommandResult HostConsole::apply(const std::string& line) {
+    HostCommandResult result = runHostCommand(server_, line);
+    if (!result.log.empty()) log_.line(result.log);
     if (result.stop != HostCommandResult::Stop::No) {
         stop_ = result.stop;
         QCoreApplication::quit();
     }
+    return result;
+}
+
+void ConsoleLog::line(std::string_view text) {
+    stderr_.line(text);
+    if (capture_) capture_->append(text).append("\n");
 }
 
 }  // namespace sanguo

@@ -1,17 +1,23 @@
 // sanguo-server: the battlefield server without a window, for a machine with
 // no desktop. It listens on every address, logs one line per event that
 // matters to standard error, takes the host's commands on standard input and
-// stops cleanly on SIGINT, SIGTERM or SIGHUP (its terminal closed).
+// on its control socket, tells a service manager when it is ready and when it
+// stops, and stops cleanly on SIGINT, SIGTERM or SIGHUP (its terminal closed).
+// With --command it is instead the client of a running server's control socket.
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QHostInfo>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <string>
+#include <grp.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -20,21 +26,47 @@
 #include "kit/command_line.h"
 #include "kit/host_side.h"
 #include "platform/clock_random.h"
-#include "platform/stderr_log.h"
+#include "platform/control_socket.h"
+#include "platform/service_notify.h"
 #include "platform/stop_signals.h"
+#include "platform/user_folders.h"
 #include "ports/seeded_random.h"
 
 using namespace sanguo;
+
+namespace {
+
+// Sends one host's command to a running server and prints its answer. Root
+// becomes the socket's owner first: the server answers only its own user.
+int sendCommand(const ServerOptions& options) {
+    const std::string path = controlSocketPath(options, true);
+    struct stat socket {};
+    if (::geteuid() == 0 && ::stat(path.c_str(), &socket) == 0 && socket.st_uid != 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(socket.st_gid) != 0 || ::setuid(socket.st_uid) != 0) {
+            std::fprintf(stderr, "sanguo-server: cannot act as the control socket's owner: %s\n", std::strerror(errno));
+            return 1;
+        }
+    }
+    const ControlReply reply = sendControlCommand(path, *options.command);
+    if (!reply.answered) {
+        std::fprintf(stderr, "sanguo-server: %s\n", reply.text.c_str());
+        return 1;
+    }
+    std::fwrite(reply.text.data(), 1, reply.text.size(), stdout);
+    return reply.text.rfind("refused:", 0) == 0 ? 1 : 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("sanguo-server");
 
     ServerOptions options;
-    options.dataDir = QDir::currentPath();
     if (const int status = parseServerOptions(std::vector<std::string>(argv + 1, argv + argc), options); status >= 0) {
         return status;
     }
+    if (options.command) return sendCommand(options);
     const std::string password = backupPassword(options);
     if (password.empty()) {
         return kit::kUsageError;
@@ -49,7 +81,20 @@ int main(int argc, char** argv) {
         files.rlim_cur = files.rlim_max;
         ::setrlimit(RLIMIT_NOFILE, &files);
     }
-    StderrLog log;
+    ConsoleLog log;
+    if (options.dataDir.isEmpty()) {
+        // Not the current folder: the records belong to the user (or to the service), wherever it was started.
+        const std::filesystem::path folder = serverStateFolder();
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        if (!std::filesystem::is_directory(folder, ec)) {
+            log.line("cannot make the data folder " + folder.string() + (ec ? ": " + ec.message() : std::string()));
+            return 1;
+        }
+        options.dataDir = QString::fromStdString(folder.string());
+        const std::string moved = bringServerFiles(std::filesystem::current_path(ec), folder);
+        if (!moved.empty()) log.line(moved);
+    }
     StopSignals stopSignals([&log](int signal) {
         log.line(std::string("stopping on ") + StopSignals::name(signal));
         QCoreApplication::quit();
@@ -74,17 +119,27 @@ int main(int argc, char** argv) {
     settings.inputRateKib = options.inputRateKib;
     kit::HostSide host(settings, random, log);
     if (!host.listen()) return 1;
+    std::unique_ptr<ControlSocket> control;
+    HostConsole console(host.server(), log);
+    if (const std::string path = controlSocketPath(options, false); !path.empty()) {
+        control = std::make_unique<ControlSocket>(
+            path, [&console](const std::string& line) { return console.answer(line); }, log);
+        if (const std::string failed = control->listen(); !failed.empty()) {
+            log.line(failed);
+            return 1;
+        }
+    }
     log.line("listening on port " + std::to_string(host.port()) + " on every address; players connect to " +
              (options.address.isEmpty() ? std::string("(no address found)") : options.address.toStdString()) +
              "; at most " + std::to_string(options.maxPlayers) + " players; data folder " +
-             options.dataDir.toStdString());
+             options.dataDir.toStdString() + (control ? "; host's commands on " + control->path().string() : ""));
     host.start();
-    BattlefieldServer& server = host.server();
-
-    HostConsole console(server, log);
     console.start();
+    notifyServiceManager("READY=1\nSTATUS=listening on port " + std::to_string(host.port()));
 
     int status = QCoreApplication::exec();
+    notifyServiceManager("STOPPING=1");
+    control.reset();
     host.stop();
     if (console.stopRequested() == HostCommandResult::Stop::Destroy) {
         host.emptyBackup();

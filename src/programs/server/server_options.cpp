@@ -6,6 +6,8 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "server/backup.h"
@@ -20,7 +22,8 @@ constexpr int kMaxPlayers = 100;
 
 const char* const kUsage =
     "Usage: sanguo-server [--port N] [--max-players N] [--address TEXT] [--data-dir DIR]\n"
-    "                     [--backup-password-file FILE]\n"
+    "                     [--backup-password-file FILE] [--control-socket PATH]\n"
+    "       sanguo-server --command LINE [--control-socket PATH]\n"
     "\n"
     "Hosts a 三国Zorv battlefield without a window.\n"
     "\n"
@@ -28,7 +31,8 @@ const char* const kUsage =
     "  --max-players N   most players online at once, 2 to 100 (default 10)\n"
     "  --address TEXT    the address players are told to connect to (default: the\n"
     "                    first IPv4 address of this machine that is not loopback)\n"
-    "  --data-dir DIR    folder of the server's files (default: the current folder)\n"
+    "  --data-dir DIR    folder of the server's files (default: the folder systemd\n"
+    "                    gives in $STATE_DIRECTORY, else ~/.local/state/sanguo)\n"
     "  --backup-password-file FILE\n"
     "                    the first line of FILE is the password of the backup file\n"
     "                    serverlog.ini (default: the game's fixed password)\n"
@@ -40,6 +44,14 @@ const char* const kUsage =
     "  --input-rate KIB  a connection that sends more than KIB KiB a second (after\n"
     "                    a burst of four seconds' worth, at least 1 MiB) is cut off\n"
     "                    (16 to 1048576, default 256)\n"
+    "  --control-socket PATH\n"
+    "                    also take the host's commands on the Unix socket PATH,\n"
+    "                    which only this server's own user can use (default:\n"
+    "                    $RUNTIME_DIRECTORY/control when run as a service, else none)\n"
+    "  --command LINE    send the host's command LINE to the server listening on\n"
+    "                    the control socket (default /run/sanguo-server/control),\n"
+    "                    print its answer and exit; run by root, it acts as the\n"
+    "                    socket's owner\n"
     "  --backup-ticks N  FOR TESTS ONLY: back up every N seconds (1 to 60) instead\n"
     "                    of every 60\n"
     "  --seed N          FOR TESTS ONLY: the server's draws (first generals,\n"
@@ -53,7 +65,7 @@ const char* const kUsage =
     "and restored from it at start. A backup that cannot be read (another file\n"
     "password, damage) is renamed serverlog.ini.unreadable and kept.\n"
     "\n"
-    "Commands on standard input, one per line:\n";
+    "Commands on standard input (one per line) or with --command:\n";
 
 // The usage, with the host's commands from their table.
 std::string usageText() {
@@ -92,6 +104,17 @@ int parseServerOptions(const std::vector<std::string>& arguments, ServerOptions&
                     return {};
                 })
         .option("--backup-password-file", text([&options](const QString& value) { options.backupPasswordFile = value; }))
+        .option("--control-socket",
+                [&options](const std::string& value) -> std::string {
+                    if (value.empty()) return "the control socket needs a path";
+                    options.controlSocket = std::filesystem::absolute(value).string();
+                    return {};
+                })
+        .option("--command",
+                [&options](const std::string& value) -> std::string {
+                    options.command = value;
+                    return {};
+                })
         .option("--login-timeout", kit::wholeFromTo(options.loginTimeout, 1, 3600, "--login-timeout (seconds)"))
         .option("--nickname-timeout",
                 kit::wholeFromTo(options.nicknameTimeout, 1, 3600, "--nickname-timeout (seconds)"))
@@ -106,6 +129,15 @@ int parseServerOptions(const std::vector<std::string>& arguments, ServerOptions&
                 })
         .option("--backup-ticks", kit::wholeFromTo(options.backupTicks, 1, 60, "the backup period (ticks)"));
     return line.parse(arguments).value_or(-1);
+}
+
+std::string controlSocketPath(const ServerOptions& options, bool forClient) {
+    if (!options.controlSocket.empty()) return options.controlSocket;
+    // systemd names the service's runtime folders, separated by colons; ours is the first.
+    const char* runtime = std::getenv("RUNTIME_DIRECTORY");
+    std::string folder = runtime ? std::string(runtime).substr(0, std::string(runtime).find(':')) : std::string();
+    if (folder.empty() && forClient) folder = "/run/sanguo-server";
+    return folder.empty() ? std::string() : folder + "/control";
 }
 
 // The backup's file password: the first line of the file (without its line

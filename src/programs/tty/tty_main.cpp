@@ -33,6 +33,7 @@
 #include "platform/sdl_sound.h"
 #include "platform/tcp_link.h"
 #include "platform/told_sound.h"
+#include "platform/user_folders.h"
 #include "kit/command_line.h"
 #include "kit/player_side.h"
 
@@ -44,12 +45,15 @@ using namespace sanguo;
 constexpr int kEscapePauseMs = 60;
 
 const char* const kUsage =
-    "Usage: sanguo-tty [--config-dir DIR] [--identity TEXT] [--seed N] [--show-sounds[=short]]\n"
+    "Usage: sanguo-tty [--config-dir DIR] [--server ADDRESS] [--identity TEXT] [--seed N]\n"
+    "                  [--show-sounds[=short]]\n"
     "\n"
     "Plays 三国Zorv in a terminal, line by line, for terminal screen readers.\n"
     "\n"
-    "  --config-dir DIR  folder of config.ini (default: the program's folder when\n"
-    "                    it can be written, else ~/.config/sanguo)\n"
+    "  --config-dir DIR  folder of config.ini and settings.ini (default:\n"
+    "                    ~/.config/sanguo)\n"
+    "  --server ADDRESS  the battlefield the connect boxes offer (host, host:port),\n"
+    "                    instead of the last one; config.ini keeps the last one\n"
     "  --identity TEXT   FOR TESTS ONLY: this computer's identity on the\n"
     "                    battlefield instead of the system disk's model and serial\n"
     "  --seed N          FOR TESTS AND REPLAYS: the battle's random numbers come\n"
@@ -80,6 +84,7 @@ enum class SoundsShown { unasked, everything, played };
 struct Options {
     std::optional<std::filesystem::path> configDir;
     std::optional<std::string> identity;
+    std::optional<std::string> server;
     SoundsShown showSounds = SoundsShown::unasked;
     std::optional<std::uint32_t> seed;
 };
@@ -97,6 +102,11 @@ int parseOptions(int argc, char** argv, Options& options) {
         .option("--identity",
                 [&options](const std::string& value) {
                     options.identity = value;
+                    return std::string();
+                })
+        .option("--server",
+                [&options](const std::string& value) {
+                    options.server = value;
                     return std::string();
                 })
         .option("--seed",
@@ -252,6 +262,15 @@ int main(int argc, char** argv) {
 
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName("sanguo-tty");
+    if (!options.configDir) {
+        options.configDir = userConfigFolder();
+        const std::string moved = bringPlayerFiles(QCoreApplication::applicationDirPath().toStdString(),
+                                                   *options.configDir, userDataFolder());
+        if (!moved.empty()) std::fprintf(stderr, "sanguo-tty: %s\n", moved.c_str());
+        std::error_code ec;
+        std::filesystem::create_directories(*options.configDir, ec);
+    }
     const bool terminal = ::isatty(STDIN_FILENO) != 0;
     ::signal(SIGPIPE, SIG_IGN);
 
@@ -273,9 +292,7 @@ int main(int argc, char** argv) {
     };
     kit::PlayerSide player(
         std::move(sides),
-        kit::PlayerSettings{
-            options.configDir.value_or(defaultConfigDirectory(QCoreApplication::applicationDirPath().toStdString())),
-            options.identity, options.seed});
+        kit::PlayerSettings{*options.configDir, options.identity, options.seed, options.server});
     client::GameClient& session = player.game();
     TcpLink& link = player.link();
     if (tellSounds)

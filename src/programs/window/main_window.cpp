@@ -12,11 +12,13 @@
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QPainter>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSpinBox>
@@ -24,12 +26,18 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <unistd.h>
+
 #include <fstream>
 #include <sstream>
 
 #include "client/key_table.h"
 #include "client/menu.h"
 #include "data/game_info.h"
+
+// The icon's pictures are compiled into this library; a program linking it
+// statically loads them before the first use.
+static void loadWindowIcons() { Q_INIT_RESOURCE(window_icons); }
 
 namespace sanguo {
 
@@ -108,19 +116,23 @@ int number(const std::optional<std::string>& v, int fallback, int low, int high)
 
 }  // namespace
 
+std::string wakeNameOfThisUser() { return "sanguo-window-" + std::to_string(::getuid()); }
+
+bool bringBackHiddenCopy(const std::string& name) {
+    QLocalSocket socket;
+    socket.connectToServer(QString::fromStdString(name));
+    if (!socket.waitForConnected(1000)) return false;
+    while (!socket.canReadLine()) {
+        if (!socket.waitForReadyRead(2000)) return false;
+    }
+    return socket.readLine().trimmed() == "shown";
+}
+
 QIcon gameIcon() {
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setBrush(QColor(178, 34, 34));
-    p.setPen(QPen(QColor(255, 215, 0), 2));
-    p.drawRoundedRect(QRectF(1, 1, 30, 30), 5, 5);
-    p.setPen(QPen(QColor(255, 250, 240), 3));
-    for (int y : {9, 16}) p.drawLine(QPointF(9, y), QPointF(23, y));
-    p.drawLine(QPointF(6, 24), QPointF(26, 24));
-    p.end();
-    return QIcon(pixmap);
+    loadWindowIcons();
+    QIcon icon;
+    for (int size : {16, 32, 48, 64, 128, 256}) icon.addFile(QString(":/icons/%1x%1.png").arg(size), QSize(size, size));
+    return icon;
 }
 
 WindowSettings WindowSettings::read(const std::filesystem::path& settingsFile) {
@@ -267,7 +279,7 @@ MainWindow::MainWindow(WindowOptions options)
     // The messages of one read are one event for the focus: it settles once they are all handled.
     frontEnd.afterLinkEvent = [this] { refreshMenu(); };
     player_ = std::make_unique<kit::PlayerSide>(std::move(frontEnd),
-                                                kit::PlayerSettings{options_.configDir, options_.identity, options_.seed});
+                                                kit::PlayerSettings{options_.configDir, options_.identity, options_.seed, options_.server});
     game_ = &player_->game();
     questions_.answerGameTo([this](const Answer& a) { game_->onAnswer(a); });
     game_->tellLevels([this](const SoundLevels& l) {
@@ -769,7 +781,7 @@ void MainWindow::startHosting(int limit, std::string address) {
     hosting.maxPlayers = limit;
     hosting.address = address;
     hosting.hostName = QHostInfo::localHostName().toStdString();
-    hosting.dataFolder = options_.configDir;
+    hosting.dataFolder = dataDir();
     hosting.backupPassword = settings_.backupPassword;
     host_ = std::make_unique<kit::HostSide>(std::move(hosting), player_->random(), log_);
     const bool listening = host_->listen();
@@ -820,16 +832,60 @@ void MainWindow::showHostNews() {
     sound_->playSound("check");
 }
 
+bool MainWindow::trayAvailable() const {
+    return options_.systemTray.value_or(QSystemTrayIcon::isSystemTrayAvailable());
+}
+
+// Without a tray a hidden window could never come back: Esc says so instead.
 void MainWindow::hideToTray() {
+    if (!trayAvailable()) {
+        appendLine(host::noTrayText());
+        sound_->playSound("ban");
+        return;
+    }
     if (!tray_) {
         tray_ = new QSystemTrayIcon(gameIcon(), this);
         QObject::connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
             if (why == QSystemTrayIcon::Trigger || why == QSystemTrayIcon::DoubleClick) restoreFromTray();
         });
+        // The menu a desktop's keyboard navigation of the tray reaches.
+        auto* menu = new QMenu(this);
+        menu->addAction(q(host::trayShowItem()), this, [this] { restoreFromTray(); });
+        tray_->setContextMenu(menu);
     }
     tray_->setToolTip(q(host::trayTip()));
     tray_->show();
+    listenForWake();
     hide();
+    // The focus leaves the game with the window: the way back is said by the game's voice.
+    if (screenReaderRunning() || settings_.speakEveryText) speak(host::hiddenToTrayText());
+}
+
+void MainWindow::listenForWake() {
+    if (options_.wakeName.empty() || wake_) return;
+    wake_ = new QLocalServer(this);
+    wake_->setSocketOptions(QLocalServer::UserAccessOption);
+    const QString name = QString::fromStdString(options_.wakeName);
+    if (!wake_->listen(name)) {
+        // Left behind by a copy that ended without closing it: nobody answers there.
+        QLocalSocket probe;
+        probe.connectToServer(name);
+        if (!probe.waitForConnected(200)) QLocalServer::removeServer(name);
+        if (probe.state() == QLocalSocket::ConnectedState || !wake_->listen(name)) {
+            delete wake_;
+            wake_ = nullptr;
+            return;
+        }
+    }
+    QObject::connect(wake_, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket* caller = wake_ ? wake_->nextPendingConnection() : nullptr) {
+            caller->write("shown\n");
+            caller->flush();
+            QObject::connect(caller, &QLocalSocket::disconnected, caller, &QObject::deleteLater);
+            caller->disconnectFromServer();
+            restoreFromTray();
+        }
+    });
 }
 
 void MainWindow::restoreFromTray() {
@@ -838,6 +894,11 @@ void MainWindow::restoreFromTray() {
     activateWindow();
     focusText();
     if (tray_) tray_->hide();
+    if (wake_) {
+        wake_->close();
+        wake_->deleteLater();
+        wake_ = nullptr;
+    }
 }
 
 // ------------------------------------------------------------------ closing
@@ -874,7 +935,7 @@ void MainWindow::closeStep(const host::CloseStep& step) {
                 host_->emptyBackup();
             } else {
                 // Not hosting now: the backup of an earlier evening.
-                kit::emptyBackupIn(options_.configDir, settings_.backupPassword);
+                kit::emptyBackupIn(dataDir(), settings_.backupPassword);
             }
             quitNow();
             return;

@@ -50,6 +50,7 @@ class QAction;
 class QMenu;
 class QLineEdit;
 class QNetworkAccessManager;
+class QLocalServer;
 class QSystemTrayIcon;
 
 namespace sanguo {
@@ -120,12 +121,17 @@ private:
 };
 
 struct WindowOptions {
-    std::filesystem::path configDir;
+    std::filesystem::path configDir;        // config.ini, settings.ini
+    std::filesystem::path dataDir;          // the hosted battlefield's serverlog.ini; empty: configDir
     std::optional<std::string> identity;    // replaces the disk identity (tests)
     std::optional<std::string> speechLog;   // every spoken text also goes to this file (tests)
     std::optional<std::string> textLog;     // every text written into 显示编辑框 also goes to this file (tests)
     std::optional<bool> screenReader;       // replaces the desktop's answer: is a screen reader running (tests)
+    std::optional<bool> systemTray;         // replaces the desktop's answer: is there a system tray (tests)
+    std::string wakeName;                   // while hidden, a second start wakes the window through this local
+                                            // socket (bringBackHiddenCopy); empty: none
     std::optional<std::uint32_t> seed;      // the game's random numbers from this seed (tests, replays)
+    std::optional<std::string> server;      // the battlefield offered instead of config.ini's (practice)
     bool welcome = true;                    // false: no welcome box (tests of the window)
 };
 
@@ -177,7 +183,10 @@ public:
     QAction* action(client::Command command) const;
     QSystemTrayIcon* trayIcon() const { return tray_; }
     const SdlSound& sound() const { return *sound_; }
-    std::filesystem::path backupPath() const { return options_.configDir / "serverlog.ini"; }
+    const std::filesystem::path& dataDir() const {
+        return options_.dataDir.empty() ? options_.configDir : options_.dataDir;
+    }
+    std::filesystem::path backupPath() const { return dataDir() / "serverlog.ini"; }
     const std::vector<std::string>& history() const { return history_; }
     int listeningPort() const { return host_ ? host_->port() : 0; }
     QString text() const { return text_->toPlainText(); }
@@ -228,8 +237,10 @@ private:
     // F5 … F8: the window's keys for a text missed.
     void windowKey(client::KeyAction action);
     void showHostNews();
+    bool trayAvailable() const;
     void hideToTray();
     void restoreFromTray();
+    void listenForWake();
 
     void askToClose();
     void closeStep(const host::CloseStep& step);
@@ -248,6 +259,7 @@ private:
     std::map<client::Command, QAction*> actions_;
     std::vector<QMenu*> topMenus_;
     QSystemTrayIcon* tray_ = nullptr;
+    QLocalServer* wake_ = nullptr;  // listens while the window hides in the tray
 
     // ports
     std::unique_ptr<SdlSound> sound_;
@@ -286,7 +298,13 @@ private:
     bool lookingUp_ = false;
 };
 
-// The program's own 32 × 32 icon: a red seal with the character 三.
+// The game's icon (a red seal with the character 三), the desktop's picture at every size.
 QIcon gameIcon();
+
+// The local socket through which a second start wakes this user's hidden window.
+std::string wakeNameOfThisUser();
+// A second start: brings back the window of a copy hiding in the tray and listening
+// on name; false when none answers (then this start opens a window of its own).
+bool bringBackHiddenCopy(const std::string& name);
 
 }  // namespace sanguo
