@@ -6,10 +6,12 @@
 #include <cstring>
 
 #include "data/roster.h"
+#include "platform/connection_router.h"
 #include "platform/directory_file_store.h"
 #include "platform/game_clock.h"
 #include "platform/tcp_listener.h"
 #include "platform/thread_pool_hasher.h"
+#include "platform/web_listener.h"
 #include "server/backup.h"
 
 namespace sanguo::kit {
@@ -22,23 +24,34 @@ constexpr const char* kBackupFile = "serverlog.ini";
 HostSide::HostSide(HostSettings settings, Random& random, ServerLog& log)
     : settings_(std::move(settings)),
       log_(log),
+      router_(std::make_unique<ConnectionRouter>()),
       listener_(std::make_unique<TcpListener>()),
       hasher_(std::make_unique<ThreadPoolPasswordHasher>()),
-      server_(std::make_unique<BattlefieldServer>(*listener_, random, log, buildGeneralRoster())),
+      server_(std::make_unique<BattlefieldServer>(*router_, random, log, buildGeneralRoster())),
       events_(std::make_unique<ForwardConnectionEvents<BattlefieldServer>>(*server_)),
       files_(std::make_unique<DirectoryFileStore>(settings_.dataFolder)),
       backup_(std::make_unique<BackupFile>(
           *files_, BackupSettings{kBackupFile, settings_.backupPassword, settings_.backupTicks})) {
     server_->setPasswordHasher(*hasher_);
     server_->setConnectionLimits(settings_.limits);
-    listener_->setEvents(events_.get());
+    router_->setEvents(events_.get());
+    listener_->setEvents(&router_->eventsFrom(*listener_));
     listener_->setLog(&log_);
     listener_->setInputRate(1024.0 * settings_.inputRateKib);
+    if (settings_.webPort > 0) {
+        if (settings_.webFolder.empty()) settings_.webFolder = defaultWebFolder();
+        webListener_ = std::make_unique<WebListener>(settings_.webFolder);
+        webListener_->setEvents(&router_->eventsFrom(*webListener_));
+        webListener_->setLog(&log_);
+        webListener_->setInputRate(1024.0 * settings_.inputRateKib);
+        webListener_->setHandshakeTimeout(settings_.webHandshakeMs);
+    }
 }
 
 HostSide::~HostSide() {
     stop();
     listener_->setEvents(nullptr);  // closing the connections now tells the server nothing
+    if (webListener_) webListener_->setEvents(nullptr);
 }
 
 bool HostSide::listen() {
@@ -50,6 +63,22 @@ bool HostSide::listen() {
 int HostSide::port() const { return listener_->port(); }
 
 std::string HostSide::listenError() const { return listener_->errorText().toStdString(); }
+
+bool HostSide::listenWeb() {
+    if (!webListener_) return true;
+    if (webListener_->listen(static_cast<quint16>(settings_.webPort))) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(settings_.webFolder / "index.html", ec)) {
+            log_.line("the web folder " + settings_.webFolder.string() + " has no index.html: browsers find no page");
+        }
+        return true;
+    }
+    log_.line("cannot listen on web port " + std::to_string(settings_.webPort) + ": " +
+              webListener_->errorText().toStdString());
+    return false;
+}
+
+int HostSide::webPort() const { return webListener_ ? webListener_->port() : 0; }
 
 RestoreOutcome HostSide::start() {
     server_->startHosting(settings_.maxPlayers, settings_.address, settings_.hostName);

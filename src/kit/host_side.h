@@ -1,6 +1,6 @@
 #pragma once
 // The host's side of the game, wired once: the battlefield server behind its
-// TCP listener, passwords hashed on the worker pool, the backup file restored
+// TCP listener (and, when the host opens it to browsers, its web listener), passwords hashed on the worker pool, the backup file restored
 // at start and written every minute, the server's clock, and the log. Both the
 // battlefield without a window (sanguo-server) and the window's own battlefield
 // are one of these; what differs between them is only what they show.
@@ -16,11 +16,13 @@
 namespace sanguo {
 
 class ConnectionEvents;
+class ConnectionRouter;
 class DirectoryFileStore;
 class GameClock;
 class Random;
 class ServerLog;
 class TcpListener;
+class WebListener;
 class ThreadPoolPasswordHasher;
 
 namespace kit {
@@ -35,6 +37,9 @@ struct HostSettings {
     int backupTicks = 60;       // seconds between backups
     ConnectionLimits limits;
     int inputRateKib = 256;     // KiB a connection may send a second
+    int webPort = 0;            // the game's page and the browser players; 0: not open to browsers
+    std::filesystem::path webFolder;  // the page's files; empty: the game's own web folder
+    int webHandshakeMs = 10000;  // a browser's request or WebSocket handshake must come whole within this
 };
 
 class HostSide {
@@ -48,6 +53,11 @@ public:
     bool listen();
     int port() const;
     std::string listenError() const;
+    // Opens the web port on every address when one is set; false (and logged) when it cannot.
+    bool listenWeb();
+    // The web port listened on; 0 when none.
+    int webPort() const;
+    const std::filesystem::path& webFolder() const { return settings_.webFolder; }
 
     // Starts hosting: the battlefield opens, the backup is restored, the
     // backups and the clock begin. What the restore found is returned.
@@ -70,7 +80,9 @@ private:
 
     HostSettings settings_;
     ServerLog& log_;
+    std::unique_ptr<ConnectionRouter> router_;  // before the listeners and the server: both use it
     std::unique_ptr<TcpListener> listener_;
+    std::unique_ptr<WebListener> webListener_;
     std::unique_ptr<ThreadPoolPasswordHasher> hasher_;  // before the server: it outlives it
     std::unique_ptr<BattlefieldServer> server_;
     std::unique_ptr<ConnectionEvents> events_;

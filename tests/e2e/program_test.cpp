@@ -30,10 +30,13 @@ TEST(ServerProgram, RefusesBadOptionsAndPrintsItsUsage) {
     EXPECT_EQ(runServer({"--data-dir", "/nonexistent/sanguo"}).status, 2);
     EXPECT_EQ(runServer({"--frobnicate"}).status, 2);
     EXPECT_EQ(runServer({"--port"}).status, 2);
+    EXPECT_EQ(runServer({"--web-port", "0"}).status, 2);
+    EXPECT_EQ(runServer({"--web-root", "/nonexistent/sanguo"}).status, 2);
+    EXPECT_EQ(runServer({"--web-handshake-timeout", "0"}).status, 2);
     const RunResult help = runServer({"--help"});
     EXPECT_EQ(help.status, 0);
-    for (const char* word : {"--port N", "--max-players N", "--address TEXT", "--data-dir DIR", "notice K", "news",
-                             "quit"}) {
+    for (const char* word : {"--port N", "--max-players N", "--address TEXT", "--data-dir DIR", "--web-port N",
+                             "--web-root DIR", "notice K", "news", "quit"}) {
         EXPECT_NE(help.output.find(word), std::string::npos) << word;
     }
 }

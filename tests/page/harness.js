@@ -1,13 +1,12 @@
 // What the page's tests share: a real sanguo-server on free loopback ports,
 // the page served beside it, and a headless Chromium driven by puppeteer-core.
 "use strict";
-const { spawn, execFileSync } = require("child_process");
+const { spawn } = require("child_process");
 const fs = require("fs");
 const net = require("net");
 const os = require("os");
 const path = require("path");
 const puppeteer = require("puppeteer-core");
-const { startBridge } = require("./web_bridge");
 
 const CHROMIUM = process.env.SANGUO_CHROMIUM || "/usr/bin/chromium";
 
@@ -31,31 +30,22 @@ function listening(port, ms = 10000) {
   });
 }
 
-// The battlefield: its own web port when this sanguo-server has one, else the
-// test's bridge to its TCP port. Resolves to {pageUrl, stop()}.
+// The battlefield on its game port and its web port, serving the page's
+// files from webRoot. Resolves to {pageUrl, gamePort, stop()}.
 async function startBattlefield(serverPath, webRoot) {
   const data = fs.mkdtempSync(path.join(os.tmpdir(), "sanguo-web-"));
-  const gamePort = await freePort();
-  const help = execFileSync(serverPath, ["--help"]).toString();
-  const args = ["--port", String(gamePort), "--data-dir", data, "--seed", "7"];
-  let webPort = 0;
-  if (help.includes("--web-port")) {
-    webPort = await freePort();
-    args.push("--web-port", String(webPort), "--web-root", webRoot);
-  }
-  const server = spawn(serverPath, args, { stdio: ["ignore", "ignore", "inherit"] });
+  const gamePort = await freePort(), webPort = await freePort();
+  const server = spawn(serverPath, ["--port", String(gamePort), "--web-port", String(webPort), "--web-root", webRoot,
+                                    "--data-dir", data, "--seed", "7"],
+                       { stdio: ["ignore", "ignore", "inherit"] });
   const killServer = () => server.kill("SIGKILL");
   process.on("exit", killServer);  // never left behind by a test that fails
   await listening(gamePort);
-  let bridge = null;
-  if (webPort) await listening(webPort);
-  else { bridge = await startBridge(webRoot, gamePort); webPort = bridge.port; }
+  await listening(webPort);
   return {
     pageUrl: `http://127.0.0.1:${webPort}/`,
-    realWebPort: !bridge,
     gamePort,
     async stop() {
-      if (bridge) await bridge.close();
       process.off("exit", killServer);
       server.kill("SIGTERM");
       await new Promise((r) => (server.exitCode !== null ? r() : server.on("exit", r)));

@@ -14,6 +14,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSystemTrayIcon>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 
 #include <chrono>
@@ -227,6 +229,47 @@ TEST_F(WindowTest, HostingChangesTheMenuAndOffersTheNotices) {
     answer(QMessageBox::Ok, "2");
     EXPECT_EQ(w.server()->state().serverInfo.maxPlayers, 2);
     answer(QMessageBox::Ok);
+}
+
+// With [host] webPort the host's battlefield also serves the game's page, and the window
+// tells the address browser players open; a web port already taken is said instead.
+TEST_F(WindowTest, AWebPortOpensTheBattlefieldToBrowsers) {
+    for (const bool taken : {false, true}) {
+        SCOPED_TRACE(taken ? "taken" : "free");
+        QTcpServer holder;  // a free port, held only when it is to be taken
+        ASSERT_TRUE(holder.listen(QHostAddress::Any));
+        const int webPort = holder.serverPort();
+        if (!taken) holder.close();
+        const std::filesystem::path web = dir_ / "web";
+        std::filesystem::create_directories(web);
+        std::ofstream(web / "index.html") << "<title>三国Zorv</title>";
+        std::ofstream(dir_ / "settings.ini", std::ios::app)
+            << "webPort=" << webPort << "\nwebRoot=" << web.string() << "\n";
+        MainWindow& w = open();
+        host();
+        const std::string text = w.text().toStdString();
+        if (taken) {
+            EXPECT_NE(text.find("注意：网页端口" + std::to_string(webPort) + "已被占用，浏览器玩家现在连不上本服务器。"),
+                      std::string::npos) << text;
+            EXPECT_GT(w.listeningPort(), 0);  // the TCP players still come
+        } else {
+            EXPECT_NE(text.find("浏览器玩家请打开 http://"), std::string::npos) << text;
+            EXPECT_NE(text.find(":" + std::to_string(webPort) + "/"), std::string::npos) << text;
+            QTcpSocket page;
+            page.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(webPort));
+            page.write("GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+            QByteArray answer;
+            EXPECT_TRUE(waitFor([&] {
+                answer += page.readAll();
+                return page.state() == QAbstractSocket::UnconnectedState;
+            }));
+            answer += page.readAll();
+            EXPECT_TRUE(answer.startsWith("HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=utf-8\r\n")) << answer.toStdString();
+            EXPECT_TRUE(answer.endsWith("<title>三国Zorv</title>")) << answer.toStdString();
+        }
+        window_.reset();
+        std::ofstream(dir_ / "settings.ini") << "[host]\nport=0\naddressPage=http://127.0.0.1:1/\nhttpTimeLimitMs=2000\n";
+    }
 }
 
 TEST_F(WindowTest, WithoutATrayEscKeepsTheHostingWindowAndSaysWhy) {

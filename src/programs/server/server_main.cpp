@@ -117,8 +117,11 @@ int main(int argc, char** argv) {
     settings.backupTicks = options.backupTicks;
     settings.limits = {options.loginTimeout, options.nicknameTimeout, ConnectionLimits{}.waitingPerPlayer};
     settings.inputRateKib = options.inputRateKib;
+    settings.webPort = options.webPort;
+    settings.webFolder = options.webRoot.toStdString();
+    settings.webHandshakeMs = 1000 * options.webHandshakeTimeout;
     kit::HostSide host(settings, random, log);
-    if (!host.listen()) return 1;
+    if (!host.listen() || !host.listenWeb()) return 1;
     std::unique_ptr<ControlSocket> control;
     HostConsole console(host.server(), log);
     if (const std::string path = controlSocketPath(options, false); !path.empty()) {
@@ -133,6 +136,12 @@ int main(int argc, char** argv) {
              (options.address.isEmpty() ? std::string("(no address found)") : options.address.toStdString()) +
              "; at most " + std::to_string(options.maxPlayers) + " players; data folder " +
              options.dataDir.toStdString() + (control ? "; host's commands on " + control->path().string() : ""));
+    if (host.webPort() > 0) {
+        log.line("browser players: http://" +
+                 (options.address.isEmpty() ? std::string("ADDRESS") : options.address.toStdString()) + ":" +
+                 std::to_string(host.webPort()) + "/ on web port " + std::to_string(host.webPort()) +
+                 "; page files from " + host.webFolder().string());
+    }
     host.start();
     console.start();
     notifyServiceManager("READY=1\nSTATUS=listening on port " + std::to_string(host.port()));

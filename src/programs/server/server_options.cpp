@@ -23,6 +23,7 @@ constexpr int kMaxPlayers = 100;
 const char* const kUsage =
     "Usage: sanguo-server [--port N] [--max-players N] [--address TEXT] [--data-dir DIR]\n"
     "                     [--backup-password-file FILE] [--control-socket PATH]\n"
+    "                     [--web-port N [--web-root DIR]]\n"
     "       sanguo-server --command LINE [--control-socket PATH]\n"
     "\n"
     "Hosts a 三国Zorv battlefield without a window.\n"
@@ -52,6 +53,14 @@ const char* const kUsage =
     "                    the control socket (default /run/sanguo-server/control),\n"
     "                    print its answer and exit; run by root, it acts as the\n"
     "                    socket's owner\n"
+    "  --web-port N      also serve the game's page on TCP port N, on every address,\n"
+    "                    and take browser players there (http://ADDRESS:N/)\n"
+    "  --web-root DIR    folder of the page's files (default: the folder web in the\n"
+    "                    game's data folder)\n"
+    "  --web-handshake-timeout S\n"
+    "                    a browser's connection that has not sent a whole request,\n"
+    "                    or opened its WebSocket, after S seconds is closed (1 to\n"
+    "                    600, default 10)\n"
     "  --backup-ticks N  FOR TESTS ONLY: back up every N seconds (1 to 60) instead\n"
     "                    of every 60\n"
     "  --seed N          FOR TESTS ONLY: the server's draws (first generals,\n"
@@ -119,6 +128,16 @@ int parseServerOptions(const std::vector<std::string>& arguments, ServerOptions&
         .option("--nickname-timeout",
                 kit::wholeFromTo(options.nicknameTimeout, 1, 3600, "--nickname-timeout (seconds)"))
         .option("--input-rate", kit::wholeFromTo(options.inputRateKib, 16, 1048576, "the input rate (KiB)"))
+        .option("--web-port", kit::wholeFromTo(options.webPort, 1, 65535, "the web port"))
+        .option("--web-root",
+                [&options](const std::string& value) -> std::string {
+                    const QFileInfo dir(QString::fromStdString(value));
+                    if (!dir.isDir()) return "the web folder \"" + value + "\" does not exist";
+                    options.webRoot = dir.absoluteFilePath();
+                    return {};
+                })
+        .option("--web-handshake-timeout",
+                kit::wholeFromTo(options.webHandshakeTimeout, 1, 600, "--web-handshake-timeout (seconds)"))
         .option("--seed",
                 [&options](const std::string& value) -> std::string {
                     std::uint32_t seed = 0;

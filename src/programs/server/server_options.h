@@ -26,6 +26,9 @@ struct ServerOptions {
     int inputRateKib = 256;      // KiB a connection may send a second
     std::string controlSocket;   // empty: $RUNTIME_DIRECTORY/control under a service manager, else none
     std::optional<std::string> command;  // send this line to a running server's control socket instead
+    int webPort = 0;             // the game's page and the browser players; 0: not open to browsers
+    QString webRoot;             // empty: the game's own web folder
+    int webHandshakeTimeout = 10;  // seconds for a browser's request or WebSocket handshake
 };
 
 // The control socket a server listens on, or a command is sent to: the one

@@ -146,6 +146,8 @@ WindowSettings WindowSettings::read(const std::filesystem::path& settingsFile) {
     if (auto v = iniValue(text, "host", "addressPage")) s.publicAddressPage = *v;
     if (auto v = iniValue(text, "host", "lookupPage")) s.ipLookupPage = *v;
     if (auto v = iniValue(text, "host", "backupPassword"); v && !v->empty()) s.backupPassword = *v;
+    s.hostWebPort = number(iniValue(text, "host", "webPort"), s.hostWebPort, 0, 65535);
+    if (auto v = iniValue(text, "host", "webRoot")) s.hostWebRoot = *v;
     return s;
 }
 
@@ -783,14 +785,22 @@ void MainWindow::startHosting(int limit, std::string address) {
     hosting.hostName = QHostInfo::localHostName().toStdString();
     hosting.dataFolder = dataDir();
     hosting.backupPassword = settings_.backupPassword;
+    hosting.webPort = settings_.hostWebPort;
+    hosting.webFolder = settings_.hostWebRoot;
     host_ = std::make_unique<kit::HostSide>(std::move(hosting), player_->random(), log_);
     const bool listening = host_->listen();
+    const bool webListening = host_->listenWeb();
     host_->start();
     player_->system().setClipboard(address);
     game_->startedHosting();
     showAddressBox();
     std::string text = host::hostingStartedText(address);
     if (!listening) text += "\r\n注意：端口" + std::to_string(settings_.hostPort) + "已被占用，玩家现在连不上本服务器。";
+    if (!webListening) {
+        text += "\r\n注意：网页端口" + std::to_string(settings_.hostWebPort) + "已被占用，浏览器玩家现在连不上本服务器。";
+    } else if (host_->webPort() > 0) {
+        text += "\r\n浏览器玩家请打开 http://" + address + ":" + std::to_string(host_->webPort()) + "/";
+    }
     setText(text, Caret::start);
     setList(host::noticeListHeader(), host::noticeListItems());
     enableList(true);

@@ -101,6 +101,8 @@ struct WindowSettings {
     std::string ipLookupPage = "https://www.ipcn.example.org/";
     std::string backupPassword = kDefaultBackupPassword;  // [host] backupPassword
     int httpTimeLimitMs = 5000;                           // [host] httpTimeLimitMs
+    int hostWebPort = 0;      // [host] webPort: the game's page and the browser players; 0: not open to browsers
+    std::string hostWebRoot;  // [host] webRoot: the page's files; empty: the game's own web folder
 
     static WindowSettings read(const std::filesystem::path& settingsFile);
 };
