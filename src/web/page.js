@@ -231,7 +231,13 @@
     merge.connect(destination);
     return { source, left: l, right: r };
   }
+  // The names of the sounds the game asked for, the last 200: what a test
+  // or a bug report reads of what was heard.
+  const played = [];
+  window.sanguoPlayed = played;
   function playNamed(name, left, right, onVoice) {
+    played.push(name);
+    if (played.length > 200) played.shift();
     if (!audio) return;
     soundData(name).then((data) => {
       if (!data) return;

@@ -21,6 +21,13 @@ async function firstOf(page, from, texts, ms = 15000) {
   }, { timeout: ms, polling: 50 }, from, texts);
   return (await handle.jsonValue()) - 1;
 }
+// What the page shows, for a failure's message.
+const state = (page) => page.evaluate(() => ({
+  focus: document.activeElement.id,
+  box: document.getElementById("box").open ? document.getElementById("box-prompt").textContent : null,
+  list: [...document.querySelectorAll("#list [role=option]")].map((o) => o.textContent).slice(0, 3),
+  said: [...document.querySelectorAll("#log > p")].slice(-4).map((p) => p.textContent),
+}));
 async function altShift(page, code) {
   await page.keyboard.down("Alt");
   await page.keyboard.down("Shift");
@@ -70,19 +77,26 @@ test("a whole battle of a browser player against sanguo-bot", { timeout: 240000 
   await page.waitForFunction(() => document.activeElement.id === "list");
   await page.keyboard.press("ArrowDown");
   await page.keyboard.press("Enter");
-  const ENDS = ["战斗失败！", "敌军大败！"];
+  const ENDS = ["战斗失败！", "敌军大败！", "战斗胜利！"];  // his general lost; the foe's taken or slain; the foe fled
   let rounds = 0, end = -1;
+  // A turn begins with its sound ("arrangeskills" the first, "turnbegin" the next).
+  const turnsHeard = () => page.evaluate(() => window.sanguoPlayed.filter((n) => n === "arrangeskills" || n === "turnbegin").length);
+  let turns = 0;
+  from = 0;
   while (rounds < 60) {
-    from = (await spoken(page)).length;
-    const turn = await page.waitForFunction((from, ends) => {
+    const turn = await page.waitForFunction((from, ends, turns) => {
       const said = [...document.querySelectorAll("#log > p")].map((p) => p.textContent).join("\n").slice(from);
       const ended = ends.findIndex((e) => said.includes(e));
       if (ended >= 0) return "end " + ended;
-      const header = document.querySelector("#list [role=option]");
-      return document.activeElement.id === "list" && header && header.textContent.includes("请选择本回合使用的技能") && "turn";
-    }, { timeout: 60000, polling: 50 }, Math.max(0, from - 300), ENDS);
+      const heard = window.sanguoPlayed.filter((n) => n === "arrangeskills" || n === "turnbegin").length;
+      return heard > turns && document.activeElement.id === "list" && "turn";
+    }, { timeout: 60000, polling: 50 }, from, ENDS, turns).catch(async (e) => {
+      throw new Error(e.message + " in round " + (rounds + 1) + ": " + JSON.stringify(await state(page)));
+    });
     const what = await turn.jsonValue();
     if (what.startsWith("end")) { end = Number(what.slice(4)); break; }
+    turns = await turnsHeard();
+    from = (await spoken(page)).length;
     await page.keyboard.press("End");
     await page.keyboard.press("Enter");
     for (let tries = 0; (await firstOf(page, from, ["使出了一招"], 1500).catch(() => -1)) < 0; ++tries) {
