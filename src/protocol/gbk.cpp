@@ -1,60 +1,119 @@
 #include "protocol/gbk.h"
 
-#include <cerrno>
-#include <iconv.h>
+#include <algorithm>
+#include <cstdint>
+
+#include "protocol/gbk_table.h"
 
 namespace sanguo {
 namespace {
 
-// The two converters are opened once per thread and reset before every use:
-// opening one costs far more than converting a nickname.
-struct Converter {
-    iconv_t cd;
-    Converter(const char* to, const char* from) : cd(iconv_open(to, from)) {}
-    ~Converter() {
-        if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
-    }
-    Converter(const Converter&) = delete;
-    Converter& operator=(const Converter&) = delete;
-};
+using namespace gbk_table;
 
-// One conversion of a whole text; fails on the first byte the target cannot take.
-std::optional<std::string> convert(Converter& converter, std::string_view in) {
-    iconv_t cd = converter.cd;
-    if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
-    iconv(cd, nullptr, nullptr, nullptr, nullptr);
-    std::string out(in.size() * 2 + 4, '\0');
-    char* inPtr = const_cast<char*>(in.data());
-    size_t inLeft = in.size();
-    char* outPtr = out.data();
-    size_t outLeft = out.size();
-    bool ok = true;
-    while (inLeft > 0) {
-        if (iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != static_cast<size_t>(-1)) continue;
-        if (errno == E2BIG) {
-            size_t used = out.size() - outLeft;
-            out.resize(out.size() * 2);
-            outPtr = out.data() + used;
-            outLeft = out.size() - used;
-            continue;
-        }
-        ok = false;  // EILSEQ or EINVAL: a character that cannot be converted, or a cut one
-        break;
+// The next character of a UTF-8 text, strictly (no overlong form, no
+// surrogate, nothing past U+10FFFF); empty when the bytes there are no character.
+std::optional<char32_t> nextCodePoint(std::string_view utf8, size_t& i) {
+    auto byte = [&](size_t k) { return static_cast<unsigned char>(utf8[k]); };
+    const unsigned char c = byte(i);
+    if (c < 0x80) {
+        ++i;
+        return c;
     }
-    if (ok && iconv(cd, nullptr, nullptr, &outPtr, &outLeft) == static_cast<size_t>(-1)) ok = false;
-    if (!ok) return std::nullopt;
-    out.resize(out.size() - outLeft);
+    size_t len = 0;
+    char32_t cp = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the second byte's range
+    if (c >= 0xC2 && c <= 0xDF) {
+        len = 2, cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+        len = 3, cp = c & 0x0F;
+        if (c == 0xE0) low = 0xA0;
+        if (c == 0xED) high = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4, cp = c & 0x07;
+        if (c == 0xF0) low = 0x90;
+        if (c == 0xF4) high = 0x8F;
+    } else {
+        return std::nullopt;
+    }
+    if (i + len > utf8.size()) return std::nullopt;
+    for (size_t k = 1; k < len; ++k) {
+        const unsigned char b = byte(i + k);
+        if (k == 1 ? (b < low || b > high) : (b & 0xC0) != 0x80) return std::nullopt;
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    i += len;
+    return cp;
+}
+
+void appendUtf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {  // the tables hold nothing beyond the BMP
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+bool dropped(char32_t cp) {
+    return std::any_of(kDropped, kDropped + kDroppedCount,
+                       [cp](const DroppedRange& r) { return cp >= r.first && cp <= r.last; });
+}
+
+// One character above ASCII written in GBK; false when GBK cannot write it.
+bool appendGbk(std::string& out, char32_t cp) {
+    if (dropped(cp)) return true;
+    if (cp > 0xFFFF) return false;
+    const std::uint16_t* end = kWritableCodePoints + kWritableCount;
+    const std::uint16_t* at = std::lower_bound(kWritableCodePoints, end, static_cast<std::uint16_t>(cp));
+    if (at == end || *at != cp) return false;
+    const std::uint16_t code = kWrittenAs[at - kWritableCodePoints];
+    if (code >= 0x100) out.push_back(static_cast<char>(code >> 8));
+    out.push_back(static_cast<char>(code & 0xFF));
+    return true;
+}
+
+std::optional<std::string> convertToGbk(std::string_view utf8) {
+    std::string out;
+    out.reserve(utf8.size());
+    size_t i = 0;
+    while (i < utf8.size()) {
+        auto cp = nextCodePoint(utf8, i);
+        if (!cp) return std::nullopt;
+        if (*cp < 0x80)
+            out.push_back(static_cast<char>(*cp));
+        else if (!appendGbk(out, *cp))
+            return std::nullopt;
+    }
     return out;
 }
 
-Converter& utf8ToGbk() {
-    thread_local Converter converter("GBK", "UTF-8");
-    return converter;
-}
-
-Converter& gbkToUtf8() {
-    thread_local Converter converter("UTF-8", "GBK");
-    return converter;
+std::optional<std::string> convertFromGbk(std::string_view gbk) {
+    std::string out;
+    out.reserve(gbk.size() * 3 / 2);
+    size_t i = 0;
+    while (i < gbk.size()) {
+        const unsigned char c = static_cast<unsigned char>(gbk[i]);
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+            ++i;
+        } else if (std::uint16_t single = kSingleHighByteToUnicode[c - 0x80]) {
+            appendUtf8(out, single);
+            ++i;
+        } else {
+            if (c < kLeadFirst || c > kLeadLast || i + 1 >= gbk.size()) return std::nullopt;
+            const unsigned char t = static_cast<unsigned char>(gbk[i + 1]);
+            if (t < kTrailFirst || t > kTrailLast) return std::nullopt;
+            const std::uint16_t cp = kDoubleByteToUnicode[(c - kLeadFirst) * kTrailCount + (t - kTrailFirst)];
+            if (cp == 0) return std::nullopt;
+            appendUtf8(out, cp);
+            i += 2;
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -67,12 +126,12 @@ bool isAscii(std::string_view text) {
 
 std::optional<std::string> toGbk(std::string_view utf8) {
     if (isAscii(utf8)) return std::string(utf8);
-    return convert(utf8ToGbk(), utf8);
+    return convertToGbk(utf8);
 }
 
 std::optional<std::string> fromGbk(std::string_view gbk) {
     if (isAscii(gbk)) return std::string(gbk);
-    return convert(gbkToUtf8(), gbk);
+    return convertFromGbk(gbk);
 }
 
 std::optional<int> gbkWidth(std::string_view utf8) {

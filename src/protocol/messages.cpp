@@ -56,7 +56,7 @@ template <size_t K>
 constexpr std::span<const F> fl(const F (&a)[K]) {
     return {a, K};
 }
-constexpr std::span<const F> none() { return {kNone, 0}; }
+constexpr std::span<const F> none() { return std::span<const F>(kNone, std::size_t{0}); }
 
 // id, direction, code, variant, whole variant, variant offset, fields, repeat from
 constexpr std::array<MessageSpec, 40> kTable = {{

@@ -27,6 +27,11 @@ TEST(NewGame, NicknameRuleCountsGbkBytesAndForbidsUnderscore) {
         {"a", false},           {"ab", true},         {"abcdefghij", true}, {"abcdefghijk", false},
         {"ab_c", false},        {"五个中文字", true}, {"六个中文字符", false}, {"", false},
         {"😀😀", false},  // GBK cannot write it
+        {"한국", false},  // nor these
+        {"ab\xC3", false},  // broken UTF-8
+        {"\xC0\xAF\xC0\xAF", false},  // an overlong "/" is no character
+        {"€€", true},  // GBK writes the euro sign as one byte
+        {"关\xF3\xA0\x80\x81", true},  // a language tag is dropped: two bytes
     };
     for (const NicknameCase& c : cases) {
         SCOPED_TRACE(c.typed);

@@ -1,0 +1,115 @@
+// A whole battle of a browser player against sanguo-bot on a real
+// sanguo-server: the page's player challenges the bot from the player list,
+// sends his general out and picks a skill every round (the Worker's clock
+// paces the rounds), until one side's general is lost.
+"use strict";
+const test = require("node:test");
+const assert = require("node:assert");
+const { spawn } = require("child_process");
+const fs = require("fs");
+const os = require("os");
+const path = require("path");
+const { startBattlefield, startBrowser } = require("./harness");
+
+const spoken = (page) => page.$$eval("#log > p", (ps) => ps.map((p) => p.textContent).join("\n"));
+// Waits until one of the texts is spoken after the first `from` characters; its index.
+async function firstOf(page, from, texts, ms = 15000) {
+  const handle = await page.waitForFunction((from, texts) => {
+    const all = [...document.querySelectorAll("#log > p")].map((p) => p.textContent).join("\n").slice(from);
+    const at = texts.map((t) => all.indexOf(t)).map((i, k) => [i, k]).filter(([i]) => i >= 0).sort((a, b) => a[0] - b[0]);
+    return at.length ? at[0][1] + 1 : 0;
+  }, { timeout: ms, polling: 50 }, from, texts);
+  return (await handle.jsonValue()) - 1;
+}
+// What the page shows, for a failure's message.
+const state = (page) => page.evaluate(() => ({
+  focus: document.activeElement.id,
+  box: document.getElementById("box").open ? document.getElementById("box-prompt").textContent : null,
+  list: [...document.querySelectorAll("#list [role=option]")].map((o) => o.textContent).slice(0, 3),
+  said: [...document.querySelectorAll("#log > p")].slice(-4).map((p) => p.textContent),
+}));
+async function altShift(page, code) {
+  await page.keyboard.down("Alt");
+  await page.keyboard.down("Shift");
+  await page.keyboard.press(code);
+  await page.keyboard.up("Shift");
+  await page.keyboard.up("Alt");
+}
+
+test("a whole battle of a browser player against sanguo-bot", { timeout: 240000 }, async (t) => {
+  const battlefield = await startBattlefield(process.env.SANGUO_SERVER, process.env.SANGUO_WEB_ROOT);
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), "sanguo-web-bot-"));
+  const bot = spawn(process.env.SANGUO_BOT, ["--server", "127.0.0.1:" + battlefield.gamePort, "--seed", "3",
+                                             "--state-file", path.join(folder, "bots.state")],
+                    { stdio: "ignore" });
+  const browser = await startBrowser();
+  t.after(async () => {
+    bot.kill("SIGKILL");
+    await browser.close();
+    await battlefield.stop();
+    fs.rmSync(folder, { recursive: true, force: true });
+  });
+  const page = await browser.newPage();
+  await page.goto(battlefield.pageUrl);
+  await page.waitForSelector("body[data-ready]", { timeout: 10000 });
+  await altShift(page, "KeyN");
+  await page.waitForFunction(() => document.getElementById("box").open);
+  await page.keyboard.type("赵云子龙");
+  await page.keyboard.press("Enter");
+  await page.waitForFunction(() => document.getElementById("box-prompt").textContent === "请输入服务器IP地址");
+  await page.keyboard.press("Enter");
+  await firstOf(page, 0, ["按TAB键可回到武将列表。"]);
+
+  // F1 (Alt+Shift+1): the player list, the bot in it; Enter challenges him.
+  let from = (await spoken(page)).length;
+  await altShift(page, "Digit1");
+  await page.waitForFunction(() => document.activeElement.id === "list" &&
+    document.querySelector("#list [role=option]").textContent.startsWith("当前战场上共有2位玩家"), { timeout: 15000 });
+  const items = await page.$$eval("#list [role=option]", (os) => os.map((o) => o.textContent));
+  const botAt = items.findIndex((s) => s.includes("人机"));
+  assert.ok(botAt > 0, JSON.stringify(items));
+  for (let i = 0; i < botAt; ++i) await page.keyboard.press("ArrowDown");
+  await page.keyboard.press("Enter");
+  await firstOf(page, from, ["开始战斗！"], 30000);
+
+  // Send the first general out; then a skill each round (the last one the
+  // general may use) until one side is beaten. The Worker's clock paces it.
+  await page.waitForFunction(() => document.activeElement.id === "list");
+  await page.keyboard.press("ArrowDown");
+  await page.keyboard.press("Enter");
+  const ENDS = ["战斗失败！", "敌军大败！", "战斗胜利！"];  // his general lost; the foe's taken or slain; the foe fled
+  let rounds = 0, end = -1;
+  // A turn begins with its sound ("arrangeskills" the first, "turnbegin" the next).
+  const turnsHeard = () => page.evaluate(() => window.sanguoPlayed.filter((n) => n === "arrangeskills" || n === "turnbegin").length);
+  let turns = 0;
+  from = 0;
+  while (rounds < 60) {
+    const turn = await page.waitForFunction((from, ends, turns) => {
+      const said = [...document.querySelectorAll("#log > p")].map((p) => p.textContent).join("\n").slice(from);
+      const ended = ends.findIndex((e) => said.includes(e));
+      if (ended >= 0) return "end " + ended;
+      const heard = window.sanguoPlayed.filter((n) => n === "arrangeskills" || n === "turnbegin").length;
+      return heard > turns && document.activeElement.id === "list" && "turn";
+    }, { timeout: 60000, polling: 50 }, from, ENDS, turns).catch(async (e) => {
+      throw new Error(e.message + " in round " + (rounds + 1) + ": " + JSON.stringify(await state(page)));
+    });
+    const what = await turn.jsonValue();
+    if (what.startsWith("end")) { end = Number(what.slice(4)); break; }
+    turns = await turnsHeard();
+    from = (await spoken(page)).length;
+    await page.keyboard.press("End");
+    await page.keyboard.press("Enter");
+    for (let tries = 0; (await firstOf(page, from, ["使出了一招"], 1500).catch(() => -1)) < 0; ++tries) {
+      assert.ok(tries < 10, "no skill taken");
+      await page.keyboard.press("ArrowUp");
+      await page.keyboard.press("Enter");
+    }
+    const next = await firstOf(page, from, ["回合结束，", ...ENDS], 60000);
+    if (next > 0) { end = next - 1; break; }
+    ++rounds;
+  }
+  assert.ok(end >= 0, "the battle ended, after " + rounds + " rounds");
+  assert.ok(rounds >= 1, "at least one round fought");
+  const last = await spoken(page);
+  assert.ok(last.includes("第" + rounds + "回合结束"), "the rounds told in order");
+});

@@ -1,0 +1,65 @@
+// What the page's tests share: a real sanguo-server on free loopback ports,
+// the page served beside it, and a headless Chromium driven by puppeteer-core.
+"use strict";
+const { spawn } = require("child_process");
+const fs = require("fs");
+const net = require("net");
+const os = require("os");
+const path = require("path");
+const puppeteer = require("puppeteer-core");
+
+const CHROMIUM = process.env.SANGUO_CHROMIUM || "/usr/bin/chromium";
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const s = net.createServer();
+    s.on("error", reject);
+    s.listen(0, "127.0.0.1", () => { const p = s.address().port; s.close(() => resolve(p)); });
+  });
+}
+
+function listening(port, ms = 10000) {
+  const until = Date.now() + ms;
+  return new Promise((resolve, reject) => {
+    const attempt = () => {
+      const c = net.connect(port, "127.0.0.1");
+      c.on("connect", () => { c.destroy(); resolve(); });
+      c.on("error", () => (Date.now() > until ? reject(new Error("nothing listens on " + port)) : setTimeout(attempt, 50)));
+    };
+    attempt();
+  });
+}
+
+// The battlefield on its game port and its web port, serving the page's
+// files from webRoot. Resolves to {pageUrl, gamePort, stop()}.
+async function startBattlefield(serverPath, webRoot) {
+  const data = fs.mkdtempSync(path.join(os.tmpdir(), "sanguo-web-"));
+  const gamePort = await freePort(), webPort = await freePort();
+  const server = spawn(serverPath, ["--port", String(gamePort), "--web-port", String(webPort), "--web-root", webRoot,
+                                    "--data-dir", data, "--seed", "7"],
+                       { stdio: ["ignore", "ignore", "inherit"] });
+  const killServer = () => server.kill("SIGKILL");
+  process.on("exit", killServer);  // never left behind by a test that fails
+  await listening(gamePort);
+  await listening(webPort);
+  return {
+    pageUrl: `http://127.0.0.1:${webPort}/`,
+    gamePort,
+    async stop() {
+      process.off("exit", killServer);
+      server.kill("SIGTERM");
+      await new Promise((r) => (server.exitCode !== null ? r() : server.on("exit", r)));
+      fs.rmSync(data, { recursive: true, force: true });
+    },
+  };
+}
+
+async function startBrowser() {
+  return puppeteer.launch({
+    executablePath: CHROMIUM,
+    headless: true,
+    args: ["--no-sandbox", "--autoplay-policy=no-user-gesture-required", "--disable-gpu", "--mute-audio"],
+  });
+}
+
+module.exports = { startBattlefield, startBrowser, freePort };
