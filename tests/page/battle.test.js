@@ -97,12 +97,21 @@ test("a whole battle of a browser player against sanguo-bot", { timeout: 240000 
     if (what.startsWith("end")) { end = Number(what.slice(4)); break; }
     turns = await turnsHeard();
     from = (await spoken(page)).length;
+    // The last skill; one the general may not use is refused with his
+    // impatient voice, and the one above is tried.
+    const impatience = () => page.evaluate(() => window.sanguoPlayed.filter((n) => n.endsWith("_impatient")).length);
     await page.keyboard.press("End");
-    await page.keyboard.press("Enter");
-    for (let tries = 0; (await firstOf(page, from, ["使出了一招"], 1500).catch(() => -1)) < 0; ++tries) {
-      assert.ok(tries < 10, "no skill taken");
-      await page.keyboard.press("ArrowUp");
+    for (let tries = 0; ; ++tries) {
+      assert.ok(tries < 12, "no skill taken: " + JSON.stringify(await state(page)));
+      const refused = await impatience();
       await page.keyboard.press("Enter");
+      const answer = await page.waitForFunction((from, refused) => {
+        const said = [...document.querySelectorAll("#log > p")].map((p) => p.textContent).join("\n").slice(from);
+        if (said.includes("使出了一招")) return "taken";
+        return window.sanguoPlayed.filter((n) => n.endsWith("_impatient")).length > refused && "refused";
+      }, { timeout: 20000, polling: 50 }, from, refused);
+      if ((await answer.jsonValue()) === "taken") break;
+      await page.keyboard.press("ArrowUp");
     }
     const next = await firstOf(page, from, ["回合结束，", ...ENDS], 60000);
     if (next > 0) { end = next - 1; break; }
