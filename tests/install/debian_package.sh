@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # cpack makes the Debian package: it installs under /usr every program, the
 # game's files, the desktop's files, the man pages, the copyright and the
-# service unit, and depends on the libraries the programs link (found by
+# service unit (and the game page when the build made one), and depends on the libraries the programs link (found by
 # dpkg-shlibdeps). Arguments: the build tree, the game's version.
 set -u
 build=$1
@@ -25,8 +25,14 @@ for path in ./usr/bin/sanguo ./usr/bin/sanguo-server ./usr/bin/sanguo-tty ./usr/
   ./usr/share/doc/sanguo-zorv/copyright ./usr/lib/systemd/system/sanguo-server.service; do
   grep -q -F " $path" "$work/contents" || fail "the package lacks $path"
 done
+# the game page, when the build made one
+if [ -f "$build/share/sanguo/web/index.html" ]; then
+  for path in ./usr/share/sanguo/web/index.html ./usr/share/sanguo/web/sanguo.wasm ./usr/share/sanguo/web/sounds/; do
+    grep -q -F " $path" "$work/contents" || fail "the package lacks $path"
+  done
+fi
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libqt6core6 libqt6widgets6 libsdl2-mixer libsodium libspeechd2 libmpg123-0 qt6-qpa-plugins; do
+for library in libqt6core6 libqt6widgets6 libqt6websockets6 libsdl2-mixer libsodium libspeechd2 libmpg123-0 qt6-qpa-plugins; do
   grep -q "$library" <<<"$depends" || fail "the package does not depend on $library: $depends"
 done
 dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -q '^./postinst$' || fail "the package has no postinst"

@@ -3,10 +3,12 @@
 # version), the sounds and music, the help page, the desktop entry, the icons,
 # the metainfo, a man page per program naming every option of its --help, the
 # licence and copyright, the service unit; and the desktop's, AppStream's and
-# systemd's own checkers pass them. Arguments: the stage, the game's version.
+# systemd's own checkers pass them; the game page when the build made one.
+# Arguments: the stage, the game's version, with-page or without-page.
 set -u
 stage=$1
 version=$2
+page=${3:-without-page}
 id=org.sanguozorv.sanguo
 failed=0
 fail() { echo "FAIL: $*"; failed=1; }
@@ -36,6 +38,12 @@ data=share/sanguo
 [ "$(ls "$stage/$data/sounds" | grep -c '\.wav$')" -gt 400 ] || fail "the sounds are not in $data/sounds"
 for piece in title sanguo battle gameover; do need "$data/music/$piece.mp3"; done
 need "$data/游戏操作说明.html"
+if [ "$page" = with-page ]; then
+  for f in index.html page.js clock-worker.js sanguo.js sanguo.wasm 网页版说明.html 游戏操作说明.html music/title.mp3; do
+    need "$data/web/$f"
+  done
+  [ "$(ls "$stage/$data/web/sounds" | grep -c '\.ogg$')" -gt 400 ] || fail "the page's sounds are not in $data/web/sounds"
+fi
 
 need "share/applications/$id.desktop"
 need "share/metainfo/$id.metainfo.xml"
