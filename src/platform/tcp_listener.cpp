@@ -17,6 +17,7 @@
 #include <functional>
 #include <limits>
 
+#include "platform/descriptor_server.h"
 #include "protocol/framing.h"
 #include "protocol/wire.h"
 
@@ -32,15 +33,6 @@ constexpr std::size_t kReadBytes = kMaxFrameBytes + 1;
 // While the frames of one read are handled, a peer's output leaves early once it is this large.
 constexpr std::size_t kEarlyFlushBytes = 64 * 1024;
 
-// Hands every accepted descriptor over as it is, without a QTcpSocket around it.
-class DescriptorServer final : public QTcpServer {
-public:
-    explicit DescriptorServer(QObject* parent) : QTcpServer(parent) {}
-    std::function<void(qintptr)> accepted;
-
-protected:
-    void incomingConnection(qintptr fd) override { accepted(fd); }
-};
 }  // namespace
 
 struct TcpListener::Peer {

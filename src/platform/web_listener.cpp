@@ -19,6 +19,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/descriptor_server.h"
 #include "protocol/framing.h"
 
 namespace sanguo {
@@ -30,16 +31,6 @@ constexpr int kFlushGraceMs = 10000;
 constexpr int kSweepMs = 1000;
 // Descriptors kept free for the backup, the log and the TCP players, as the TCP side keeps them.
 constexpr int kSpareDescriptors = TcpListener::kSpareDescriptors;
-
-// Hands every accepted descriptor over as it is.
-class DescriptorServer final : public QTcpServer {
-public:
-    explicit DescriptorServer(QObject* parent) : QTcpServer(parent) {}
-    std::function<void(qintptr)> accepted;
-
-protected:
-    void incomingConnection(qintptr fd) override { accepted(fd); }
-};
 
 std::string lower(std::string_view text) {
     std::string out(text);

@@ -12,23 +12,14 @@
 #include <string>
 
 #include "harness.h"
+#include "../fakes/temp_folder.h"
 
 namespace e2e {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct TempFolder {
-    fs::path path;
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "sanguo-folders-XXXXXX").string();
-        path = fs::canonical(::mkdtemp(pattern.data()));
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
+using sanguo::testing::TempFolder;
 
 void writeFile(const fs::path& file, const std::string& text, std::chrono::hours age) {
     fs::create_directories(file.parent_path());

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -457,10 +458,13 @@ std::optional<std::string> Client::receiveUnframed(Millis timeout) {
             std::string message = std::move(reads_.front());
             reads_.erase(reads_.begin());
             if (message == sanguo::kFrameOffer) continue;
-            if (message == offered) message = "01";
-            // The offer follows the greeting at once: a client that reads when told has read it
-            // before it answers, so it takes it now.
-            if (message == "01" && !greeted_ && reads_.empty()) fill(Millis(remainingMs(deadline)));
+            const bool joined = message == offered;
+            if (joined) message = "01";
+            // The offer follows a bare greeting at once: a client that reads when told has read
+            // it before it answers, so it takes it now (and waits no longer than our player would).
+            if (!joined && message == "01" && !greeted_ && reads_.empty()) {
+                fill(std::min(Millis(sanguo::kFrameOfferWaitMs), Millis(remainingMs(deadline))));
+            }
             greeted_ = true;
             return message;
         }

@@ -11,23 +11,14 @@
 #include <vector>
 
 #include "platform/user_folders.h"
+#include "../fakes/temp_folder.h"
 
 namespace sanguo {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct TempFolder {
-    fs::path path;
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "sanguo-folders-XXXXXX").string();
-        path = fs::canonical(::mkdtemp(pattern.data()));
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
+using sanguo::testing::TempFolder;
 
 // Sets (or with nothing, removes) one variable for the life of the object.
 class Variable {

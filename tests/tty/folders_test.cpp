@@ -14,21 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "../fakes/temp_folder.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-struct TempFolder {
-    fs::path path;
-    TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "sanguo-tty-folders-XXXXXX").string();
-        path = fs::canonical(::mkdtemp(pattern.data()));
-    }
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-};
+using sanguo::testing::TempFolder;
 
 std::string readFile(const fs::path& file) {
     std::ifstream in(file);
