@@ -20,19 +20,8 @@ namespace {
 namespace fs = std::filesystem;
 
 using sanguo::testing::TempFolder;
-
-void writeFile(const fs::path& file, const std::string& text, std::chrono::hours age) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file) << text;
-    fs::last_write_time(file, fs::file_time_type::clock::now() - age);
-}
-
-std::string readFile(const fs::path& file) {
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using sanguo::testing::writeFile;
+using sanguo::testing::readFile;
 
 // The records the server found in its folder: it sets a file it cannot read aside.
 std::string recordsIn(const fs::path& folder) {

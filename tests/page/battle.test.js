@@ -9,7 +9,7 @@ const { spawn } = require("child_process");
 const fs = require("fs");
 const os = require("os");
 const path = require("path");
-const { startBattlefield, startBrowser } = require("./harness");
+const { startBattlefield, startBrowser, altShift } = require("./harness");
 
 const spoken = (page) => page.$$eval("#log > p", (ps) => ps.map((p) => p.textContent).join("\n"));
 // Waits until one of the texts is spoken after the first `from` characters; its index.
@@ -28,13 +28,6 @@ const state = (page) => page.evaluate(() => ({
   list: [...document.querySelectorAll("#list [role=option]")].map((o) => o.textContent).slice(0, 3),
   said: [...document.querySelectorAll("#log > p")].slice(-4).map((p) => p.textContent),
 }));
-async function altShift(page, code) {
-  await page.keyboard.down("Alt");
-  await page.keyboard.down("Shift");
-  await page.keyboard.press(code);
-  await page.keyboard.up("Shift");
-  await page.keyboard.up("Alt");
-}
 
 test("a whole battle of a browser player against sanguo-bot", { timeout: 240000 }, async (t) => {
   const battlefield = await startBattlefield(process.env.SANGUO_SERVER, process.env.SANGUO_WEB_ROOT);

@@ -62,4 +62,13 @@ async function startBrowser() {
   });
 }
 
-module.exports = { startBattlefield, startBrowser, freePort };
+// A key with Alt and Shift held: the page's stand-in for a key the browser keeps.
+async function altShift(page, code) {
+  await page.keyboard.down("Alt");
+  await page.keyboard.down("Shift");
+  await page.keyboard.press(code);
+  await page.keyboard.up("Shift");
+  await page.keyboard.up("Alt");
+}
+
+module.exports = { startBattlefield, startBrowser, freePort, altShift };

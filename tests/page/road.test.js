@@ -4,7 +4,7 @@
 "use strict";
 const test = require("node:test");
 const assert = require("node:assert");
-const { startBattlefield, startBrowser } = require("./harness");
+const { startBattlefield, startBrowser, altShift } = require("./harness");
 
 const SERVER = process.env.SANGUO_SERVER;
 const WEB_ROOT = process.env.SANGUO_WEB_ROOT;
@@ -18,13 +18,6 @@ function nodes(tree) {
 }
 const wait = (page, f, ...args) => page.waitForFunction(f, { timeout: 10000 }, ...args);
 
-async function altShift(page, code) {
-  await page.keyboard.down("Alt");
-  await page.keyboard.down("Shift");
-  await page.keyboard.press(code);
-  await page.keyboard.up("Shift");
-  await page.keyboard.up("Alt");
-}
 
 test("a new player's road, as the screen reader meets it", async (t) => {
   const battlefield = await startBattlefield(SERVER, WEB_ROOT);

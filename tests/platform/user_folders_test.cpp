@@ -19,6 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 
 using sanguo::testing::TempFolder;
+using sanguo::testing::writeFile;
+using sanguo::testing::readFile;
 
 // Sets (or with nothing, removes) one variable for the life of the object.
 class Variable {
@@ -45,19 +47,6 @@ private:
     const char* name_;
     std::optional<std::string> old_;
 };
-
-void writeFile(const fs::path& file, const std::string& text, std::chrono::hours age) {
-    fs::create_directories(file.parent_path());
-    std::ofstream(file) << text;
-    fs::last_write_time(file, fs::file_time_type::clock::now() - age);
-}
-
-std::string readFile(const fs::path& file) {
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 TEST(UserFolders, FollowTheXdgVariablesElseTheirDefaultsUnderHome) {
     TempFolder home;

@@ -21,13 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 using sanguo::testing::TempFolder;
-
-std::string readFile(const fs::path& file) {
-    std::ifstream in(file);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using sanguo::testing::readFile;
 
 // Runs the program with empty input (it ends at once) under HOME=home and no
 // XDG variables; its standard error.
