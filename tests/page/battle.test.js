@@ -11,11 +11,21 @@ const os = require("os");
 const path = require("path");
 const { startBattlefield, startBrowser, altShift } = require("./harness");
 
-const spoken = (page) => page.$$eval("#log > p", (ps) => ps.map((p) => p.textContent).join("\n"));
-// Waits until one of the texts is spoken after the first `from` characters; its index.
+// The live region keeps only its last texts, so every text it is given is
+// kept here too, in order; a wait counts texts from a place in this list.
+function keepEveryText() {
+  const heard = window.sanguoHeard = [];
+  new MutationObserver((changes) => {
+    for (const c of changes)
+      if (c.target.id === "log") for (const n of c.addedNodes) heard.push(n.textContent);
+  }).observe(document, { childList: true, subtree: true });
+}
+const spokenCount = (page) => page.evaluate(() => window.sanguoHeard.length);
+const spoken = (page) => page.evaluate(() => window.sanguoHeard.join("\n"));
+// Waits until one of the texts is spoken after the first `from` texts; its index.
 async function firstOf(page, from, texts, ms = 15000) {
   const handle = await page.waitForFunction((from, texts) => {
-    const all = [...document.querySelectorAll("#log > p")].map((p) => p.textContent).join("\n").slice(from);
+    const all = window.sanguoHeard.slice(from).join("\n");
     const at = texts.map((t) => all.indexOf(t)).map((i, k) => [i, k]).filter(([i]) => i >= 0).sort((a, b) => a[0] - b[0]);
     return at.length ? at[0][1] + 1 : 0;
   }, { timeout: ms, polling: 50 }, from, texts);
@@ -43,6 +53,7 @@ test("a whole battle of a browser player against sanguo-bot", { timeout: 240000 
     fs.rmSync(folder, { recursive: true, force: true });
   });
   const page = await browser.newPage();
+  await page.evaluateOnNewDocument(keepEveryText);
   await page.goto(battlefield.pageUrl);
   await page.waitForSelector("body[data-ready]", { timeout: 10000 });
   await altShift(page, "KeyN");
@@ -54,7 +65,7 @@ test("a whole battle of a browser player against sanguo-bot", { timeout: 240000 
   await firstOf(page, 0, ["按TAB键可回到武将列表。"]);
 
   // F1 (Alt+Shift+1): the player list, the bot in it; Enter challenges him.
-  let from = (await spoken(page)).length;
+  let from = await spokenCount(page);
   await altShift(page, "Digit1");
   await page.waitForFunction(() => document.activeElement.id === "list" &&
     document.querySelector("#list [role=option]").textContent.startsWith("当前战场上共有2位玩家"), { timeout: 15000 });
@@ -78,7 +89,7 @@ test("a whole battle of a browser player against sanguo-bot", { timeout: 240000 
   from = 0;
   while (rounds < 60) {
     const turn = await page.waitForFunction((from, ends, turns) => {
-      const said = [...document.querySelectorAll("#log > p")].map((p) => p.textContent).join("\n").slice(from);
+      const said = window.sanguoHeard.slice(from).join("\n");
       const ended = ends.findIndex((e) => said.includes(e));
       if (ended >= 0) return "end " + ended;
       const heard = window.sanguoPlayed.filter((n) => n === "arrangeskills" || n === "turnbegin").length;
@@ -89,7 +100,7 @@ test("a whole battle of a browser player against sanguo-bot", { timeout: 240000 
     const what = await turn.jsonValue();
     if (what.startsWith("end")) { end = Number(what.slice(4)); break; }
     turns = await turnsHeard();
-    from = (await spoken(page)).length;
+    from = await spokenCount(page);
     // The last skill; one the general may not use is refused with his
     // impatient voice, and the one above is tried.
     const impatience = () => page.evaluate(() => window.sanguoPlayed.filter((n) => n.endsWith("_impatient")).length);
@@ -99,7 +110,7 @@ test("a whole battle of a browser player against sanguo-bot", { timeout: 240000 
       const refused = await impatience();
       await page.keyboard.press("Enter");
       const answer = await page.waitForFunction((from, refused) => {
-        const said = [...document.querySelectorAll("#log > p")].map((p) => p.textContent).join("\n").slice(from);
+        const said = window.sanguoHeard.slice(from).join("\n");
         if (said.includes("使出了一招")) return "taken";
         return window.sanguoPlayed.filter((n) => n.endsWith("_impatient")).length > refused && "refused";
       }, { timeout: 20000, polling: 50 }, from, refused);
