@@ -99,6 +99,15 @@ def text_box():
         if a is not None: return a
     return None
 
+def welcome_active():
+    # Enter reaches the welcome box only once its window is the active one.
+    app = find_app()
+    if app is None: return False
+    return any(top is not None and top.getState().contains(pyatspi.STATE_ACTIVE)
+               and any("欢迎进入三国Zorv" in (a.name or "") or "欢迎进入三国Zorv" in (text_of(a) or "")
+                       for a, _ in walk(top))
+               for top in (app.getChildAtIndex(i) for i in range(app.childCount)))
+
 def list_box():
     return named("list", LIST_BOX)
 
@@ -135,6 +144,7 @@ steps = [
     ("the welcome box is on the bus", 20, lambda: anywhere("欢迎进入三国Zorv！回车后加载游戏") is not None, None),
     ("the window exposes 显示编辑框 and 选择列表框", 10,
      lambda: text_box() is not None and list_box() is not None, None),
+    ("the welcome box is the active window", 20, welcome_active, None),
     ("the welcome box is closed and the window is ready", 20,
      lambda: anywhere("欢迎进入三国Zorv") is None, lambda: key("Return")),
     ("Ctrl+N asks for a nickname; the focused field is named by the prompt", 15, nickname_box_read,
