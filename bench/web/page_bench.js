@@ -2,7 +2,7 @@
 // sanguo-server: the time from navigation to the page and its module ready
 // (the first run with an empty cache, then the median of RUNS fresh pages,
 // default 5), the module's size gzipped, and the first sound's delay after
-// the key that plays it (a refused command's "ban": fetched, decoded, started).
+// the key that plays it (the welcome box's Enter and its "ok": fetched, decoded, started).
 "use strict";
 const fs = require("fs");
 const path = require("path");
@@ -23,11 +23,8 @@ const { startBattlefield, startBrowser } = require(path.join(process.env.SANGUO_
       await page.waitForSelector("body[data-ready]", { timeout: 20000 });
       ready.push(Number(await page.$eval("body", (b) => b.dataset.ready)));
       if (run === runs) {
-        await page.keyboard.down("Alt");
-        await page.keyboard.down("Shift");
-        await page.keyboard.press("KeyS");  // 建立服务器: a page hosts none, "ban"
-        await page.keyboard.up("Shift");
-        await page.keyboard.up("Alt");
+        await page.waitForFunction(() => document.getElementById("box").open, { timeout: 10000 });
+        await page.keyboard.press("Enter");  // the welcome box's Enter: its "ok"
         await page.waitForFunction(() => window.sanguoFirstSoundDelay !== undefined, { timeout: 10000 });
         const delay = await page.evaluate(() => window.sanguoFirstSoundDelay);
         console.log(`first sound after its key: ${delay.toFixed(1)} ms`);

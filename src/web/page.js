@@ -6,8 +6,10 @@
 
 (function () {
   const $ = (id) => document.getElementById(id);
-  const text = $("text"), list = $("list"), log = $("log"), box = $("box"), menubar = $("menubar");
+  const text = $("text"), list = $("list"), log = $("log"), menubar = $("menubar");
+  let box = $("box");
   const GAME_TITLE = "三国Zorv";
+  const WELCOME_AFTER_LOAD_MS = 1000;
   const STORE = "sanguo/";
   let game = null;  // the module's exports, once it runs
 
@@ -24,7 +26,7 @@
   const toBrowserText = (t) => t.replace(/\r\n/g, "\n");
   let items = [];      // {text, value}; item 0 is the header
   let selected = -1;
-  let listEnabled = true;
+  let listEnabled = true, textEnabled = true;
 
   function renderList() {
     list.textContent = "";
@@ -67,8 +69,24 @@
   const TOPIC_SERVER_ADDRESS = 2;
   let questionKind = 0, questionTopic = 0, answering = false, wantFocus = null;
 
-  function showQuestion(prompt, title, initial) {
-    const kind = KINDS[questionKind];
+  // Every box is a new dialog: a screen reader reads a box's prompt as it
+  // opens only when the dialog is new to it, and one box often opens as the
+  // last closes (the nickname, then the address).
+  function freshBox() {
+    const fresh = box.cloneNode(true);
+    box.replaceWith(fresh);
+    box = fresh;
+    $("box-input").addEventListener("keydown", (e) => {
+      if (e.key === "Enter") { e.preventDefault(); answer(BUTTONS.ok); }
+    });
+    box.addEventListener("cancel", (e) => { e.preventDefault(); answer(BUTTONS.cancel); });
+  }
+  let ownAnswer = null;  // a box of the page's own, not the game's
+  function showQuestion(prompt, title, initial, onAnswer) {
+    freshBox();
+    box.setAttribute("aria-describedby", "box-prompt");
+    ownAnswer = onAnswer || null;
+    const kind = onAnswer ? "messageOk" : KINDS[questionKind];
     $("box-title").textContent = title || GAME_TITLE;
     $("box-prompt").textContent = toBrowserText(prompt);
     const input = $("box-input");
@@ -77,7 +95,7 @@
     input.type = kind === "inputMasked" ? "password" : "text";
     input.inputMode = kind === "inputInteger" ? "numeric" : "text";
     // The address box comes filled with the battlefield that served the page.
-    if (questionTopic === TOPIC_SERVER_ADDRESS && !initial) initial = location.host;
+    if (!onAnswer && questionTopic === TOPIC_SERVER_ADDRESS && !initial) initial = location.host;
     input.value = initial || "";
     const buttons = $("box-buttons");
     buttons.textContent = "";
@@ -92,7 +110,10 @@
       buttons.appendChild(b);
     }
     answering = false;
-    box.showModal();
+    // The welcome is not modal: a modal box takes the rest of the page from a
+    // screen reader, and one that was reading the page just loaded loses its
+    // place and tells nothing of the box.
+    if (onAnswer) box.show(); else box.showModal();
     (asks ? input : buttons.firstElementChild).focus();
     if (asks) input.select();
   }
@@ -102,13 +123,14 @@
     const typed = $("box-input").hidden ? "" : $("box-input").value;
     box.close();
     // The focus goes where the game last put it while the box was open.
-    if (wantFocus && !wantFocus.disabled) wantFocus.focus();
+    if (wantFocus) wantFocus.focus();
+    if (ownAnswer) {
+      const then = ownAnswer;
+      ownAnswer = null;
+      return then();
+    }
     call(() => game.answer(button, typed));
   }
-  $("box-input").addEventListener("keydown", (e) => {
-    if (e.key === "Enter") { e.preventDefault(); answer(BUTTONS.ok); }
-  });
-  box.addEventListener("cancel", (e) => { e.preventDefault(); answer(BUTTONS.cancel); });
 
   // ---------------------------------------------------------------- the link
   let socket = null, opened = false;
@@ -319,9 +341,17 @@
       e.preventDefault();
       return;
     }
+    // Tab goes between the two controls, as in the window; Shift+Tab is the
+    // page's (back to the menu bar from 显示编辑框).
+    if (e.key === "Tab" && !e.shiftKey && !e.ctrlKey && !e.altKey && (e.target === text || e.target === list)) {
+      e.preventDefault();
+      const other = e.target === text ? list : text;
+      if (other === list ? listEnabled : textEnabled) { wantFocus = other; other.focus(); }
+      return;
+    }
     const k = gameKey(e);
     if (!k) return;
-    const control = e.target === text ? 0 : e.target === list && listEnabled ? 1 : -1;
+    const control = e.target === text && textEnabled ? 0 : e.target === list && listEnabled ? 1 : -1;
     if (control === 1 && k.code === LETTER && !k.ctrl && !k.alt) return;  // type-ahead is the list's
     if (control < 0 && menubar.contains(e.target) && !k.ctrl && !k.alt && !(k.code >= F1 && k.code < LETTER)) return;
     const took = call(() => game.key(control, k.code, k.ctrl, k.shift, k.alt, k.letter));
@@ -510,7 +540,9 @@
     clearList() { items = []; selected = -1; renderList(); return 0; },
     selectItem(i) { select(i); return 0; },
     selectedIndex() { return selected; },
-    enableText(on) { text.disabled = !on; return 0; },
+    // Off, 显示编辑框 still holds the focus, so the page never drops a screen
+    // reader back to reading the page (where the game's keys do not reach it).
+    enableText(on) { textEnabled = !!on; text.setAttribute("aria-disabled", on ? "false" : "true"); return 0; },
     enableList(on) { listEnabled = !!on; list.setAttribute("aria-disabled", on ? "false" : "true"); return 0; },
     focusText() { wantFocus = text; if (!box.open) text.focus(); return 0; },
     focusList() { wantFocus = list; if (!box.open) list.focus(); return 0; },
@@ -571,6 +603,22 @@
   // For the tests: the pan law rendered offline, exactly as the game plays it.
   window.sanguoPannedVoice = pannedVoice;
 
+  // A screen reader that began reading the page out as it loaded may, when
+  // the welcome's Enter stops it, put the focus where its reading stood (the
+  // menu bar). Moved without a key of the player's in the moment after, the
+  // focus goes back where the game put it.
+  function keepFocusAfterWelcome() {
+    const closedAt = performance.now();
+    const keep = (e) => {
+      if (performance.now() - closedAt > 2000 || lastKeyAt > closedAt) {
+        document.removeEventListener("focusin", keep);
+      } else if (wantFocus && e.target !== wantFocus && !box.open) {
+        wantFocus.focus();
+      }
+    };
+    document.addEventListener("focusin", keep);
+  }
+
   // ---------------------------------------------------------------- start
   window.Module = {
     page,
@@ -602,7 +650,25 @@
       window.sanguoPanGains = (pan) => [M._sanguo_channel_volume(pan, 0) / 255, M._sanguo_channel_volume(pan, 1) / 255];
       call(() => M._sanguo_start());
       document.body.dataset.ready = String(performance.now());
-      if (!box.open && document.activeElement === document.body) text.focus();
+      // The welcome box takes the focus as the page opens; its Enter is the
+      // player's first key, which lets the page sound. A screen reader that
+      // has just read the new page out reads only what has the focus, not the
+      // box around it, so the box's button carries the welcome text.
+      wantFocus = wantFocus || text;
+      const welcome = () => {
+        if (box.open) return;
+        showQuestion("欢迎进入" + GAME_TITLE + "！回车后加载游戏，等候几秒后进入游戏！", "欢迎", "",
+                     () => { playNamed("ok", 1, 1); keepFocusAfterWelcome(); });
+        const ok = $("box-buttons").firstElementChild;
+        ok.setAttribute("aria-label", $("box-prompt").textContent + " " + ok.textContent);
+        box.removeAttribute("aria-describedby");
+      };
+      // Opened while the page has the focus, so that the focus moving into it
+      // is told, and a moment after the page has loaded: a screen reader reads
+      // a page that has just loaded from its top and would not tell the box.
+      const whenFocused = () => (document.hasFocus() ? welcome() : window.addEventListener("focus", welcome, { once: true }));
+      const afterLoad = () => setTimeout(whenFocused, WELCOME_AFTER_LOAD_MS);
+      if (document.readyState === "complete") afterLoad(); else window.addEventListener("load", afterLoad, { once: true });
     },
   };
 })();

@@ -9,7 +9,7 @@ const { spawn } = require("child_process");
 const fs = require("fs");
 const os = require("os");
 const path = require("path");
-const { startBattlefield, startBrowser, altShift } = require("./harness");
+const { startBattlefield, startBrowser, altShift, enterGame } = require("./harness");
 
 // The live region keeps only its last texts, so every text it is given is
 // kept here too, in order; a wait counts texts from a place in this list.
@@ -55,7 +55,7 @@ test("a whole battle of a browser player against sanguo-bot", { timeout: 240000 
   const page = await browser.newPage();
   await page.evaluateOnNewDocument(keepEveryText);
   await page.goto(battlefield.pageUrl);
-  await page.waitForSelector("body[data-ready]", { timeout: 10000 });
+  await enterGame(page);
   await altShift(page, "KeyN");
   await page.waitForFunction(() => document.getElementById("box").open);
   await page.keyboard.type("赵云子龙");

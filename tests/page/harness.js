@@ -71,4 +71,12 @@ async function altShift(page, code) {
   await page.keyboard.up("Alt");
 }
 
-module.exports = { startBattlefield, startBrowser, freePort, altShift };
+// The page loaded and its welcome box passed with Enter, as a player starts.
+async function enterGame(page) {
+  await page.waitForSelector("body[data-ready]", { timeout: 10000 });
+  await page.waitForFunction(() => document.getElementById("box").open, { timeout: 10000 });
+  await page.keyboard.press("Enter");
+  await page.waitForFunction(() => !document.getElementById("box").open, { timeout: 10000 });
+}
+
+module.exports = { startBattlefield, startBrowser, freePort, altShift, enterGame };

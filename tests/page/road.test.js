@@ -17,6 +17,7 @@ function nodes(tree) {
   return out;
 }
 const wait = (page, f, ...args) => page.waitForFunction(f, { timeout: 10000 }, ...args);
+const item = ({ role, name, keyshortcuts }) => ({ role, name, keyshortcuts });
 
 
 test("a new player's road, as the screen reader meets it", async (t) => {
@@ -29,9 +30,20 @@ test("a new player's road, as the screen reader meets it", async (t) => {
   await page.goto(battlefield.pageUrl);
   await page.waitForSelector("body[data-ready]", { timeout: 10000 });
 
+  // The welcome box has the focus as the page opens, its text its button's
+  // name; Enter passes it and leaves the focus in 显示编辑框.
+  await wait(page, () => document.getElementById("box").open);
+  let tree = nodes(await page.accessibility.snapshot({ interestingOnly: false }));
+  const welcome = tree.find((n) => n.role === "dialog");
+  assert.strictEqual(welcome.name, "欢迎");
+  assert.deepStrictEqual(item(tree.find((n) => n.focused)),
+    { role: "button", name: "欢迎进入三国Zorv！回车后加载游戏，等候几秒后进入游戏！ 确定", keyshortcuts: undefined });
+  await page.keyboard.press("Enter");
+  await wait(page, () => !document.getElementById("box").open && document.activeElement.id === "text");
+
   // The two controls by the window's names, the menu bar with the window's
   // menus, the game area an application (browse mode leaves it its keys).
-  let tree = nodes(await page.accessibility.snapshot({ interestingOnly: false }));
+  tree = nodes(await page.accessibility.snapshot({ interestingOnly: false }));
   const named = (role, name) => tree.find((n) => n.role === role && n.name === name);
   assert.ok(named("textbox", "显示编辑框"), "显示编辑框");
   assert.ok(named("listbox", "选择列表框"), "选择列表框");
@@ -46,7 +58,6 @@ test("a new player's road, as the screen reader meets it", async (t) => {
   await page.keyboard.press("KeyF");
   await page.keyboard.up("Alt");
   const focusedItem = async () => nodes(await page.accessibility.snapshot({ interestingOnly: false })).find((n) => n.focused);
-  const item = ({ role, name, keyshortcuts }) => ({ role, name, keyshortcuts });
   assert.deepStrictEqual(item(await focusedItem()),
     { role: "menuitem", name: "从推荐服务器IP进入新游戏或继续游戏(I) Alt+Shift+I", keyshortcuts: "Alt+Shift+I" });
   await page.keyboard.press("ArrowDown");
