@@ -14,10 +14,18 @@
   let game = null;  // the module's exports, once it runs
 
   // ---------------------------------------------------------------- the live region
-  // Every text the game writes, whole and once, for any screen reader.
+  // Every text the game writes, whole and once, for any screen reader. The
+  // texts of one moment (a choice and the round it completes) go in together,
+  // as one, so a screen reader cannot read them out of order.
+  let unsaid = [];
   function announce(t) {
+    if (!unsaid.length) queueMicrotask(sayUnsaid);
+    unsaid.push(t);
+  }
+  function sayUnsaid() {
     const p = document.createElement("p");
-    p.textContent = t;
+    p.textContent = unsaid.join("\n");
+    unsaid = [];
     log.appendChild(p);
     while (log.childElementCount > 30) log.removeChild(log.firstElementChild);
   }
@@ -84,13 +92,15 @@
   let ownAnswer = null;  // a box of the page's own, not the game's
   function showQuestion(prompt, title, initial, onAnswer) {
     freshBox();
-    box.setAttribute("aria-describedby", "box-prompt");
     ownAnswer = onAnswer || null;
     const kind = onAnswer ? "messageOk" : KINDS[questionKind];
     $("box-title").textContent = title || GAME_TITLE;
     $("box-prompt").textContent = toBrowserText(prompt);
     const input = $("box-input");
     const asks = kind.startsWith("input");
+    // The prompt is read once: as the name of the input that asks, or else
+    // as the description of the box.
+    if (asks) box.removeAttribute("aria-describedby"); else box.setAttribute("aria-describedby", "box-prompt");
     input.hidden = !asks;
     input.type = kind === "inputMasked" ? "password" : "text";
     input.inputMode = kind === "inputInteger" ? "numeric" : "text";

@@ -4,11 +4,12 @@
 // player's road against a real sanguo-server: the welcome box read as the page
 // opens (the page takes the focus by itself), the nickname box and the address
 // box read as they open, the connection, the list, the player list by its
-// stand-in key; and every text the game gave the live region spoken whole.
+// stand-in key, a challenge to sanguo-bot and a round of the battle; and every
+// text the game gave the live region spoken whole.
 "use strict";
 const test = require("node:test");
 const assert = require("node:assert");
-const { execFileSync } = require("child_process");
+const { execFileSync, spawn } = require("child_process");
 const fs = require("fs");
 const os = require("os");
 const path = require("path");
@@ -43,6 +44,9 @@ async function heard(fragment, from, seconds = 20) {
 test("a new player's road in the page, as Orca speaks it", { timeout: 240000 }, async (t) => {
   assert.ok(ORCA_LOG, "run under tests/a11y/with-orca (ORCA_DEBUG_LOG is not set)");
   const battlefield = await startBattlefield(process.env.SANGUO_SERVER, process.env.SANGUO_WEB_ROOT);
+  const botState = fs.mkdtempSync(path.join(os.tmpdir(), "sanguo-orca-bot-"));
+  const bot = spawn(process.env.SANGUO_BOT, ["--server", "127.0.0.1:" + battlefield.gamePort, "--seed", "2", "--grace", "1",
+                                             "--state-file", path.join(botState, "bot.state")], { stdio: "ignore" });
   // A Chinese player's browser: no offer to translate the page.
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), "sanguo-orca-page-"));
   fs.mkdirSync(path.join(profile, "Default"));
@@ -56,8 +60,10 @@ test("a new player's road in the page, as Orca speaks it", { timeout: 240000 }, 
   // The window comes to the front, as a desktop brings a new window.
   execFileSync("xdotool", ["search", "--sync", "--onlyvisible", "--class", "chromium", "windowfocus", "--sync"]);
   t.after(async () => {
+    bot.kill("SIGKILL");
     await browser.close();
     await battlefield.stop();
+    fs.rmSync(botState, { recursive: true, force: true });
     fs.rmSync(profile, { recursive: true, force: true });
   });
 
@@ -82,13 +88,34 @@ test("a new player's road in the page, as Orca speaks it", { timeout: 240000 }, 
              () => { type("ab12"); key("Return"); }, "请输入服务器IP地址");
   await step("Enter on the filled address: connected, the first general, the list",
              () => key("Return"), "连接服务器成功！", "归入你的帐下听令！", "选择列表框");
-  await step("Alt+Shift+1 (F1): the player list", () => key("alt+shift+1"), "当前战场上共有1位玩家");
-  await step("Down: the player", () => key("Down"), "ab12");
-  await step("Tab: back to 显示编辑框", () => key("Tab"), "显示编辑框");
+  await step("Alt+Shift+1 (F1): the player list", () => key("alt+shift+1"), "当前战场上共有2位玩家");
+  await step("Down: the bot", () => key("Down"), "人机");
+  await step("Enter: a challenge, accepted", () => key("Return"), "开始战斗！", "按回车键出战");
+  await step("Down, Enter: the dispatch, the skill list", () => key("Down", "Return"), "出战！", "请选择本回合使用的技能");
+  // The last skill; one the general may not use yet is refused with his
+  // voice, and the one above is tried.
+  let taken = false;
+  const choosing = said().length;
+  for (let tries = 0; tries < 8 && !taken; ++tries) {
+    const from = said().length;
+    key(...(tries ? ["Up", "Return"] : ["End", "Return"]));
+    taken = (await heard("使出了一招", from, 4)) !== undefined;
+  }
+  console.log(`# the skill chosen\n${said().slice(choosing).map((u) => "#   " + u.replace(/\n/g, " ")).join("\n")}`);
+  if (!taken) failures.push("no skill was taken");
+  if ((await heard("回合结束", choosing)) === undefined) failures.push("the round was never told");
+  const roundTold = said().length;
+  if ((await heard("请选择本回合使用的技能", roundTold)) === undefined) failures.push("the next round's skill list never came");
+  await step("Tab: 显示编辑框 and its text", () => key("Tab"), "显示编辑框");
 
   // The welcome said once, not once as the box and again as its button.
   const welcome = plain("欢迎进入三国Zorv！回车后加载游戏");
   assert.strictEqual(said().map(plain).join("|").split(welcome).length - 1, 1, "the welcome said once");
+
+  // Each box's prompt said once as it opened.
+  for (const prompt of ["请先给自己取一个昵称", "请输入服务器IP地址"]) {
+    if (said().filter((u) => u.includes(prompt)).length !== 1) failures.push(`not said exactly once: ${prompt}`);
+  }
 
   // Every text the game gave the live region was spoken whole.
   const page = (await browser.pages()).find((p) => p.url().startsWith(battlefield.pageUrl));

@@ -66,16 +66,17 @@ test("a new player's road, as the screen reader meets it", async (t) => {
   await page.keyboard.press("Escape");
   assert.strictEqual(await page.$$eval('#menubar [role="menu"]', (m) => m.length), 0, "the menu closed");
 
-  // Ctrl+N is the browser's: Alt+Shift+N opens the nickname box, its prompt
-  // its description, the focus in its input.
+  // Ctrl+N is the browser's: Alt+Shift+N opens the nickname box; the focus
+  // is in its input, which the prompt names (and only the input: a screen
+  // reader would read a prompt that also described the box twice).
   await altShift(page, "KeyN");
   await wait(page, () => document.getElementById("box").open);
   tree = nodes(await page.accessibility.snapshot({ interestingOnly: false }));
   const box = tree.find((n) => n.role === "dialog");
-  assert.strictEqual(box.name, "输入昵称");
-  assert.match(box.description, /^请先给自己取一个昵称（2-10字节，禁用字符‘_’）/);
+  assert.deepStrictEqual([box.name, box.description], ["输入昵称", undefined]);
   const focused = tree.find((n) => n.focused);
   assert.strictEqual(focused.role, "textbox");
+  assert.match(focused.name, /^请先给自己取一个昵称（2-10字节，禁用字符‘_’）/);
   await page.keyboard.type("关羽云长");
   await page.keyboard.press("Enter");
 
