@@ -146,16 +146,17 @@ test("the window's keys for a text missed, and the game's own voice", async (t) 
   await forget(page);
   await press(page, "Alt+Shift+8");
   await wait(page, () => window.sanguoSpoken.length > 0);
-  assert.strictEqual((await lastSpoken(page)).text, "游戏自己朗读每段文字：关。");
+  assert.deepStrictEqual(await page.evaluate(() => window.sanguoSpoken.map((s) => s.text)), ["游戏自己朗读每段文字：关。"]);
   assert.strictEqual(await everything(), "0");
   await press(page, "Alt+Shift+8");
   await wait(page, () => document.getElementById("text").value === "游戏自己朗读每段文字：开。");
   await page.reload();
   await page.waitForSelector("body[data-ready]", { timeout: 10000 });
+  // On from the last visit: a box is spoken as it opens, its title and its prompt.
   await page.evaluate(() => window.sanguoVoices.push({ name: "甲", lang: "zh-CN" }));
-  await press(page, "Alt+Shift+8");
-  await wait(page, () => document.getElementById("text").value !== "");
-  assert.strictEqual(await shown(page), "游戏自己朗读每段文字：关。", "the switch was on from the last visit");
+  await press(page, "Alt+Shift+N");
+  await wait(page, () => window.sanguoSpoken.length > 0);
+  assert.match((await lastSpoken(page)).text, /^输入昵称\n请先给自己取一个昵称/);
   assert.deepStrictEqual(errors, []);
 });
 
