@@ -30,6 +30,33 @@
     while (log.childElementCount > 30) log.removeChild(log.firstElementChild);
   }
 
+  // ---------------------------------------------------------------- the game's own voice
+  // The browser's speech, for a player without a screen reader: every text
+  // when the player asks for it (F8), at the core's volume, rate and voice.
+  const voice = {
+    everyText: false, volume: 1, rate: 1, index: 0,
+    // The voices that read Chinese, Mainland China's first; else whatever the browser has.
+    voices() {
+      const all = window.speechSynthesis ? window.speechSynthesis.getVoices() : [];
+      const rank = (v) => (/^zh[-_]CN/i.test(v.lang) ? 0 : /^(zh|cmn)/i.test(v.lang) ? 1 : 2);
+      const chinese = all.filter((v) => rank(v) < 2).sort((a, b) => rank(a) - rank(b));
+      return chinese.length ? chinese : all;
+    },
+    say(t) {
+      const voices = this.voices();
+      if (!voices.length) return;
+      const u = new SpeechSynthesisUtterance(t.replace(/\r\n/g, "\n"));
+      u.voice = voices[this.index % voices.length];
+      u.lang = u.voice.lang || "zh-CN";
+      u.volume = this.volume;
+      u.rate = this.rate;
+      window.speechSynthesis.cancel();  // the newest text, not a queue of old ones
+      window.speechSynthesis.speak(u);
+    },
+  };
+  // Chrome lists its voices only once asked.
+  if (window.speechSynthesis) window.speechSynthesis.getVoices();
+
   // ---------------------------------------------------------------- 显示编辑框 and 选择列表框
   const toBrowserText = (t) => t.replace(/\r\n/g, "\n");
   let items = [];      // {text, value}; item 0 is the header
@@ -56,6 +83,7 @@
     if (selected >= 0) {
       list.setAttribute("aria-activedescendant", "item-" + selected);
       list.children[selected].scrollIntoView({ block: "nearest" });
+      if (voice.everyText && document.activeElement === list) voice.say(items[selected].text);
     } else {
       list.removeAttribute("aria-activedescendant");
     }
@@ -322,16 +350,37 @@
   const CODES = { Enter: 0, " ": 1, Escape: 2, Tab: 3, ArrowUp: 4, ArrowDown: 5, ArrowLeft: 6, ArrowRight: 7,
                   PageUp: 8, PageDown: 9, Home: 10, End: 11 };
   const DIGIT0 = 12, F1 = 22, LETTER = 34;
-  // A key event as the game's key; Alt+Shift stands for the keys browsers keep:
-  // Alt+Shift+letter for Ctrl+letter, Alt+Shift+1…9, 0, -, = for F1…F12.
+  // The keys browsers keep, each with Alt+Shift and a key of its own (by its
+  // place on the keyboard, whatever the layout types there). The function keys
+  // on the digit row, F1 … F12 on 1 … 9, 0, -, =; with Shift the row under it
+  // (Shift+F9 … Shift+F12 on O, P, [, ]); with Ctrl the row under that (Ctrl+F10
+  // and Ctrl+F11 on ; and '), with Ctrl and Shift the bottom row (. and /).
+  // Any other letter with Alt+Shift stands for Ctrl and the letter.
+  const STAND_INS = [
+    ["Digit1", "F1"], ["Digit2", "F2"], ["Digit3", "F3"], ["Digit4", "F4"], ["Digit5", "F5"], ["Digit6", "F6"],
+    ["Digit7", "F7"], ["Digit8", "F8"], ["Digit9", "F9"], ["Digit0", "F10"], ["Minus", "F11"], ["Equal", "F12"],
+    ["KeyO", "Shift+F9"], ["KeyP", "Shift+F10"], ["BracketLeft", "Shift+F11"], ["BracketRight", "Shift+F12"],
+    ["Semicolon", "Ctrl+F10"], ["Quote", "Ctrl+F11"], ["Period", "Ctrl+Shift+F10"], ["Slash", "Ctrl+Shift+F11"],
+  ];
+  const CODE_NAMES = { Minus: "-", Equal: "=", BracketLeft: "[", BracketRight: "]", Semicolon: ";", Quote: "'",
+                       Period: ".", Slash: "/" };
+  const codeName = (c) => CODE_NAMES[c] || c.replace(/^(Digit|Key)/, "");
+  const standInOf = new Map(STAND_INS.map(([c, keys]) => [keys, "Alt+Shift+" + codeName(c)]));
+  const standsFor = new Map(STAND_INS.map(([c, keys]) => {
+    const f = /F(\d+)$/.exec(keys)[1];
+    return [c, { code: F1 + +f - 1, ctrl: +/Ctrl\+/.test(keys), shift: +/Shift\+/.test(keys), alt: 0, letter: 0 }];
+  }));
+  // A key event as the game's key, the stand-ins as the keys they stand for.
   function gameKey(e) {
     let ctrl = e.ctrlKey, shift = e.shiftKey, alt = e.altKey, code = -1, letter = 0;
     const c = e.code || "";
-    if (alt && shift && !ctrl) {
-      if (/^Key[A-Z]$/.test(c)) return { code: LETTER, ctrl: 1, shift: 0, alt: 0, letter: c.charCodeAt(3) };
-      const f = { Digit1: 1, Digit2: 2, Digit3: 3, Digit4: 4, Digit5: 5, Digit6: 6, Digit7: 7, Digit8: 8, Digit9: 9,
-                  Digit0: 10, Minus: 11, Equal: 12 }[c];
-      if (f) return { code: F1 + f - 1, ctrl: +ctrl, shift: 0, alt: 0, letter: 0 };
+    if (alt && shift) {
+      const k = standsFor.get(c);
+      if (k && !ctrl) return k;
+      // Ctrl+Alt+Shift on the digit row: Ctrl with that function key (the older
+      // stand-in of Ctrl+F10 and Ctrl+F11, kept for the players who learnt it).
+      if (k && ctrl && !k.ctrl && !k.shift) return { ...k, ctrl: 1 };
+      if (!ctrl && /^Key[A-Z]$/.test(c)) return { code: LETTER, ctrl: 1, shift: 0, alt: 0, letter: c.charCodeAt(3) };
     }
     if (e.key in CODES) code = CODES[e.key];
     else if (/^F([1-9]|1[0-2])$/.test(e.key)) code = F1 + +e.key.slice(1) - 1;
@@ -393,12 +442,9 @@
   const accessLetter = (caption) => { const m = /&([A-Za-z])/.exec(caption); return m ? m[1].toUpperCase() : ""; };
   // A menu shortcut as the page takes it: the stand-in of a key browsers keep.
   function standIn(shortcut) {
-    let m;
-    if ((m = /^Ctrl\+([A-Z])$/.exec(shortcut))) return "Alt+Shift+" + m[1];
-    if ((m = /^(Ctrl\+)?F(\d+)$/.exec(shortcut))) {
-      return (m[1] || "") + "Alt+Shift+" + ({ 10: "0", 11: "-", 12: "=" }[m[2]] || m[2]);
-    }
-    return shortcut;
+    const m = /^Ctrl\+([A-Z])$/.exec(shortcut);
+    if (m) return "Alt+Shift+" + m[1];
+    return standInOf.get(shortcut) || shortcut;
   }
   function buildMenuBar() {
     menubar.textContent = "";
@@ -608,6 +654,15 @@
     },
     musicPause() { if (music.state === 2) { music.element.pause(); music.state = 3; } return 0; },
     musicVolumes(l, r) { music.volumes(l, r); return 0; },
+    speak(t) { voice.say(t); },
+    speakEveryText(on) { voice.everyText = !!on; return 0; },
+    speechVoices() { return voice.voices().length; },
+    // The core's levels: volume 0…100, rate -100…100 (half to twice the normal pace), the voice's place.
+    voiceLevels(volume, rate, index) {
+      voice.volume = volume / 100;
+      voice.rate = Math.pow(2, rate / 100);
+      voice.index = index;
+    },
     exitGame() { closeLink(); announce("游戏已退出，关闭本页即可。"); return 0; },
   };
   // For the tests: the pan law rendered offline, exactly as the game plays it.

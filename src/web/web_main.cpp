@@ -9,10 +9,12 @@
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "audio/sound_levels.h"
 #include "audio/sound_rules.h"
 #include "client/game_client.h"
 #include "client/key_table.h"
@@ -41,6 +43,7 @@ EM_JS(void, page_text, (const char* what, const char* text, int a), {
 EM_JS(void, page_texts, (const char* what, const char* a, const char* b, const char* c, int n), {
     Module.page[UTF8ToString(what)](UTF8ToString(a), UTF8ToString(b), UTF8ToString(c), n);
 });
+EM_JS(void, page_ints, (const char* what, int a, int b, int c), { Module.page[UTF8ToString(what)](a, b, c); });
 EM_JS(int, page_bytes, (const char* what, const char* data, int length), {
     return Module.page[UTF8ToString(what)](HEAPU8.slice(data, data + length)) ? 1 : 0;
 });
@@ -57,10 +60,32 @@ std::string pageString(const char* what, const std::string& a = {}, const std::s
     return s;
 }
 
+// The game's own voice: the browser's speech, every text spoken when the
+// player asked for it (F8), for a player without a screen reader.
+struct PageVoice {
+    bool everyText = false;
+    void say(const std::string& text) { page_text("speak", text.c_str(), 0); }
+    void sayIfAsked(const std::string& text) {
+        if (everyText) say(text);
+    }
+};
+
+// The last hundred texts, for the window's keys for a text missed (F5, F6, F7).
 class WebDisplay final : public Display {
 public:
-    void setText(const std::string& text, Caret caret) override { page_text("setText", text.c_str(), caret == Caret::end); }
-    void appendLine(const std::string& line) override { page_text("appendLine", line.c_str(), 0); }
+    explicit WebDisplay(PageVoice& voice) : voice_(voice) {}
+    void setText(const std::string& text, Caret caret) override {
+        page_text("setText", text.c_str(), caret == Caret::end);
+        lastText_ = text;
+        history_.push_back(text);
+        if (history_.size() > 100) history_.pop_front();
+        historyAt_ = -1;
+        voice_.sayIfAsked(text);
+    }
+    void appendLine(const std::string& line) override {
+        page_text("appendLine", line.c_str(), 0);
+        voice_.sayIfAsked(line);
+    }
     void setList(const std::string& header, const std::vector<ListItem>& items) override {
         page_text("listBegin", header.c_str(), static_cast<int>(items.size()));
         for (const ListItem& item : items) page_text("listItem", item.text.c_str(), item.value);
@@ -73,14 +98,50 @@ public:
     void enableList(bool enabled) override { page_int("enableList", enabled, 0); }
     void focusText() override { page_int("focusText", 0, 0); }
     void focusList() override { page_int("focusList", 0, 0); }
+
+    // The last text again, in 显示编辑框 and once more to the screen reader.
+    // False when there is none.
+    bool repeatLastText() {
+        if (lastText_.empty()) return false;
+        historyAt_ = -1;
+        showAgain(lastText_);
+        return true;
+    }
+    // One text further back (-1) or on (+1); false at an end.
+    bool walkHistory(int step) {
+        if (history_.empty()) return false;
+        const int last = static_cast<int>(history_.size()) - 1;
+        const int at = (historyAt_ < 0 ? last : historyAt_) + step;
+        if (at < 0 || at > last) return false;
+        historyAt_ = at;
+        showAgain("第" + std::to_string(at + 1) + "条，共" + std::to_string(last + 1) + "条：\r\n" +
+                  history_[static_cast<std::size_t>(at)]);
+        return true;
+    }
+
+private:
+    void showAgain(const std::string& text) {
+        page_text("setText", text.c_str(), 0);
+        focusText();
+        voice_.sayIfAsked(text);
+    }
+    PageVoice& voice_;
+    std::string lastText_;
+    std::deque<std::string> history_;
+    int historyAt_ = -1;
 };
 
 class WebQuestions final : public QuestionView {
 public:
+    explicit WebQuestions(PageVoice& voice) : voice_(voice) {}
     void showQuestion(const Question& q) override {
         page_int("questionKind", static_cast<int>(q.kind), static_cast<int>(q.topic));
         page_texts("showQuestion", q.text.c_str(), q.title.c_str(), q.initial.c_str(), q.id);
+        voice_.sayIfAsked(q.title + "\n" + q.text);
     }
+
+private:
+    PageVoice& voice_;
 };
 
 // The WebSocket to the battlefield's web port: one binary message per game message.
@@ -233,8 +294,9 @@ private:
 
 // The browser's side of the game: what the kit's PlayerSide is for the desktop.
 struct BrowserSide {
-    WebDisplay display;
-    WebQuestions view;
+    PageVoice voice;
+    WebDisplay display{voice};
+    WebQuestions view{voice};
     QuestionQueue questions{view};
     WebLink link;
     WebClock clock;
@@ -247,6 +309,43 @@ struct BrowserSide {
 
     BrowserSide() {
         questions.answerGameTo([this](const Answer& a) { game.onAnswer(a); });
+        // The game's voice at the player's volume, rate and voice (Ctrl+F10/F11,
+        // Ctrl+Shift+F10/F11, Shift+F12), told at the start and at each change.
+        game.tellLevels([](const SoundLevels& l) { page_ints("voiceLevels", l.voice, l.rate, l.voiceIndex); });
+        voice.everyText = settings.readPlayerSetting("speech", "everything") == "1";
+        page_int("speakEveryText", voice.everyText, 0);
+    }
+
+    // The window's own keys for a text missed, and the switch of the game's voice.
+    void windowKey(KeyAction action) {
+        switch (action) {
+            case KeyAction::repeatText:
+                if (!display.repeatLastText()) sound.playSound("ban");
+                return;
+            case KeyAction::olderText:
+            case KeyAction::newerText:
+                if (!display.walkHistory(action == KeyAction::olderText ? -1 : +1)) sound.playSound("ban");
+                return;
+            case KeyAction::speakEveryText: return switchVoice();
+            default: return;
+        }
+    }
+
+    // F8. A browser without a voice says so, and the switch stays off.
+    void switchVoice() {
+        if (!voice.everyText && page_int("speechVoices", 0, 0) == 0) {
+            sound.playSound("ban");
+            display.setText("这个浏览器没有可用的语音，游戏不能自己朗读文字。", Caret::start);
+            display.focusText();
+            return;
+        }
+        voice.everyText = !voice.everyText;
+        settings.writePlayerSetting("speech", "everything", voice.everyText ? "1" : "0");
+        page_int("speakEveryText", voice.everyText, 0);
+        const std::string said = voice.everyText ? "游戏自己朗读每段文字：开。" : "游戏自己朗读每段文字：关。";
+        display.setText(said, Caret::start);  // spoken there when it is on
+        display.focusText();
+        if (!voice.everyText) voice.say(said);
     }
 
     // A menu command, as the window carries it out: nothing while the item is
@@ -276,9 +375,10 @@ EMSCRIPTEN_KEEPALIVE void sanguo_start() {
 }
 
 // A key on one of the two controls (control 0: 显示编辑框, 1: 选择列表框, -1:
-// elsewhere on the page, where only the menu's shortcuts act). 1: the game took it (the page keeps the
-// browser from acting on it); 0: the control's own (Tab, the list's arrows,
-// the text's review keys), which the page leaves to the browser or its list.
+// elsewhere on the page, where only the menu's and the window's shortcuts
+// act). 1: the game took it (the page keeps the browser from acting on it);
+// 0: the control's own (Tab, the list's arrows, the text's review keys),
+// which the page leaves to the browser or its list.
 EMSCRIPTEN_KEEPALIVE int sanguo_key(int control, int code, int ctrl, int shift, int alt, int letter) {
     if (!side) return 0;
     Key k;
@@ -289,13 +389,22 @@ EMSCRIPTEN_KEEPALIVE int sanguo_key(int control, int code, int ctrl, int shift, 
         side->command(*cmd);
         return 1;
     }
-    if (control < 0) return 0;  // outside the two controls only the menu's shortcuts act
-    const Control c = control ? Control::list : Control::text;
+    const Control c = control == 1 ? Control::list : Control::text;
     if (const KeyRow* own = findKey(KeyOwner::window, c, k)) {
-        if (own->action == KeyAction::switchControl || own->action == KeyAction::walkList ||
-            own->action == KeyAction::reviewText)
-            return 0;
+        switch (own->action) {
+            case KeyAction::switchControl:
+            case KeyAction::walkList:
+            case KeyAction::reviewText: return 0;
+            case KeyAction::repeatText:
+            case KeyAction::olderText:
+            case KeyAction::newerText:
+            case KeyAction::speakEveryText:  // the window's, wherever the focus is on the page
+                side->windowKey(own->action);
+                return 1;
+            default: break;
+        }
     }
+    if (control < 0) return 0;  // outside the two controls only the menu's and the window's shortcuts act
     side->game.onKey(c, k);
     return 1;
 }
