@@ -5,7 +5,7 @@
 "use strict";
 const test = require("node:test");
 const assert = require("node:assert");
-const { startBattlefield, startBrowser } = require("./harness");
+const { startBattlefield, startBrowser, enterGame } = require("./harness");
 
 const SERVER = process.env.SANGUO_SERVER;
 const WEB_ROOT = process.env.SANGUO_WEB_ROOT;
@@ -40,7 +40,7 @@ async function openPage(t) {
   page.on("pageerror", (e) => errors.push(e.message));
   await page.evaluateOnNewDocument(listeningBrowser);
   await page.goto(battlefield.pageUrl);
-  await page.waitForSelector("body[data-ready]", { timeout: 10000 });
+  await enterGame(page);
   return { page, errors, battlefield };
 }
 
@@ -151,7 +151,7 @@ test("the window's keys for a text missed, and the game's own voice", async (t) 
   await press(page, "Alt+Shift+8");
   await wait(page, () => document.getElementById("text").value === "游戏自己朗读每段文字：开。");
   await page.reload();
-  await page.waitForSelector("body[data-ready]", { timeout: 10000 });
+  await enterGame(page);
   // On from the last visit: a box is spoken as it opens, its title and its prompt.
   await page.evaluate(() => window.sanguoVoices.push({ name: "甲", lang: "zh-CN" }));
   await press(page, "Alt+Shift+N");
@@ -168,7 +168,7 @@ test("every stand-in reaches its command, and the menu shows it", async (t) => {
   // The address box asks again until it has an address: a new visit leaves it.
   const leaveBox = async () => {
     await page.reload();
-    await page.waitForSelector("body[data-ready]", { timeout: 10000 });
+    await enterGame(page);
   };
   const cases = [
     { keys: "Alt+Shift+S", item: "建立服务器", sound: "ban" },
