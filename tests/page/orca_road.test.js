@@ -107,6 +107,7 @@ test("a new player's road in the page, as Orca speaks it", { timeout: 240000 }, 
   const roundTold = said().length;
   if ((await heard("请选择本回合使用的技能", roundTold)) === undefined) failures.push("the next round's skill list never came");
   await step("Tab: 显示编辑框 and its text", () => key("Tab"), "显示编辑框");
+  await step("Alt+Shift+5 (F5): the last text again", () => key("alt+shift+5"), "第1回合结束");
 
   // The welcome said once, not once as the box and again as its button.
   const welcome = plain("欢迎进入三国Zorv！回车后加载游戏");
