@@ -31,13 +31,16 @@ function listening(port, ms = 10000) {
 }
 
 // The battlefield on its game port and its web port, serving the page's
-// files from webRoot. Resolves to {pageUrl, gamePort, stop()}.
+// files from webRoot. Resolves to {pageUrl, gamePort, log(), stop()}; log()
+// is what the server has written to its standard error so far.
 async function startBattlefield(serverPath, webRoot) {
   const data = fs.mkdtempSync(path.join(os.tmpdir(), "sanguo-web-"));
   const gamePort = await freePort(), webPort = await freePort();
   const server = spawn(serverPath, ["--port", String(gamePort), "--web-port", String(webPort), "--web-root", webRoot,
                                     "--data-dir", data, "--seed", "7"],
-                       { stdio: ["ignore", "ignore", "inherit"] });
+                       { stdio: ["ignore", "ignore", "pipe"] });
+  let log = "";
+  server.stderr.on("data", (chunk) => { log += chunk; process.stderr.write(chunk); });
   const killServer = () => server.kill("SIGKILL");
   process.on("exit", killServer);  // never left behind by a test that fails
   await listening(gamePort);
@@ -45,6 +48,7 @@ async function startBattlefield(serverPath, webRoot) {
   return {
     pageUrl: `http://127.0.0.1:${webPort}/`,
     gamePort,
+    log: () => log,
     async stop() {
       process.off("exit", killServer);
       server.kill("SIGTERM");
