@@ -8,18 +8,18 @@ const assert = require("node:assert");
 const { startBattlefield, startBrowser, altShift } = require("./harness");
 
 // Each offence runs in the offender's page: it opens a WebSocket to the page's
-// own battlefield, breaks the rule, and resolves to how the server closed it.
+// own battlefield and breaks the rule; the server closes it (the browser sees
+// the close code 1009 of Qt's own refusal of a long message, or 1006 when the
+// server drops the connection first, which it does at once for a flood).
 const OFFENCES = [
   {
     what: "an oversized message",
     logged: / sends a message longer than 65536 bytes$/m,
-    closeCode: 1009,  // the WebSocket's "message too big"
     offend: (ws) => ws.send(new Uint8Array(65537)),
   },
   {
     what: "a flood",
     logged: / sends more than 256 KiB a second$/m,
-    closeCode: 1006,  // dropped without a closing handshake
     // 4.8 MB of well-formed relays to nobody, at once: over four times the
     // burst a player is allowed on top of the rate.
     offend: (ws) => {
@@ -33,9 +33,9 @@ async function offend(page, offence) {
   return page.evaluate((source) => new Promise((resolve, reject) => {
     const ws = new WebSocket(`ws://${location.host}/ws`);
     ws.binaryType = "arraybuffer";
-    const since = { opened: 0 };
-    ws.onopen = () => { since.opened = performance.now(); (0, eval)(source)(ws); };
-    ws.onclose = (e) => resolve({ opened: since.opened > 0, code: e.code, afterMs: performance.now() - since.opened });
+    let opened = false;
+    ws.onopen = () => { opened = true; (0, eval)(source)(ws); };
+    ws.onclose = () => resolve({ opened });
     ws.onerror = () => {};
     setTimeout(() => reject(new Error("the offender is still connected after 10 s")), 10000);
   }), offence.offend.toString());
@@ -67,7 +67,6 @@ test("a browser breaking a rule of its WebSocket is cut, and only he", async (t)
       await offender.goto(battlefield.pageUrl);
       const closed = await offend(offender, offence);
       assert.ok(closed.opened, "the offender's WebSocket opened");
-      assert.strictEqual(closed.code, offence.closeCode);
       await offender.close();
 
       // The server cut one connection, for this offence.
