@@ -58,11 +58,19 @@ async function startBattlefield(serverPath, webRoot) {
   };
 }
 
-async function startBrowser() {
+// A headless Chromium, silent. It lets a page sound before any key and keeps a
+// hidden page's timers at full pace unless a test of those rules asks for the
+// browser's own: soundAfterKey (a page sounds only after the player acts),
+// throttleHidden (a hidden page's timers slow to one a second, which
+// puppeteer turns off by default).
+async function startBrowser({ soundAfterKey = false, throttleHidden = false } = {}) {
   return puppeteer.launch({
     executablePath: CHROMIUM,
     headless: true,
-    args: ["--no-sandbox", "--autoplay-policy=no-user-gesture-required", "--disable-gpu", "--mute-audio"],
+    args: ["--no-sandbox", ...(soundAfterKey ? [] : ["--autoplay-policy=no-user-gesture-required"]),
+           "--disable-gpu", "--mute-audio"],
+    ignoreDefaultArgs: throttleHidden ? ["--disable-background-timer-throttling", "--disable-renderer-backgrounding",
+                                         "--disable-backgrounding-occluded-windows"] : [],
   });
 }
 

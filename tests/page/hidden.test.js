@@ -1,8 +1,7 @@
 // The battle's clock in a hidden tab: a browser player fights sanguo-bot with
 // his game page behind another tab, and the clock the game runs at 80 ms while
 // a round plays keeps its pace, in the Worker, while the page's own timers
-// slow to one a second. Chromium is started with its throttling of hidden
-// pages on (puppeteer turns it off by default).
+// slow to one a second (Chromium's throttling of hidden pages is on here).
 "use strict";
 const test = require("node:test");
 const assert = require("node:assert");
@@ -10,8 +9,7 @@ const { spawn } = require("child_process");
 const fs = require("fs");
 const os = require("os");
 const path = require("path");
-const puppeteer = require("puppeteer-core");
-const { startBattlefield, altShift } = require("./harness");
+const { startBattlefield, startBrowser, altShift } = require("./harness");
 
 const PERIOD = 80;   // the battle's clock while a round plays
 const MEASURE = 4000;  // ms of that clock to count, hidden
@@ -61,13 +59,7 @@ test("the battle's clock keeps its pace in a hidden tab", { timeout: 240000 }, a
   const bot = spawn(process.env.SANGUO_BOT, ["--server", "127.0.0.1:" + battlefield.gamePort, "--seed", "5",
                                              "--state-file", path.join(folder, "bots.state")],
                     { stdio: "ignore" });
-  const browser = await puppeteer.launch({
-    executablePath: process.env.SANGUO_CHROMIUM || "/usr/bin/chromium",
-    headless: true,
-    args: ["--no-sandbox", "--autoplay-policy=no-user-gesture-required", "--disable-gpu", "--mute-audio"],
-    ignoreDefaultArgs: ["--disable-background-timer-throttling", "--disable-renderer-backgrounding",
-                        "--disable-backgrounding-occluded-windows"],
-  });
+  const browser = await startBrowser({ throttleHidden: true });
   t.after(async () => {
     bot.kill("SIGKILL");
     await browser.close();

@@ -7,18 +7,13 @@
 "use strict";
 const test = require("node:test");
 const assert = require("node:assert");
-const puppeteer = require("puppeteer-core");
-const { startBattlefield, altShift } = require("./harness");
+const { startBattlefield, startBrowser, altShift } = require("./harness");
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 test("the music plays after the first key, stops and resumes, and follows its volume", async (t) => {
   const battlefield = await startBattlefield(process.env.SANGUO_SERVER, process.env.SANGUO_WEB_ROOT);
-  const browser = await puppeteer.launch({
-    executablePath: process.env.SANGUO_CHROMIUM || "/usr/bin/chromium",
-    headless: true,
-    args: ["--no-sandbox", "--disable-gpu", "--mute-audio"],
-  });
+  const browser = await startBrowser({ soundAfterKey: true });
   t.after(async () => { await browser.close(); await battlefield.stop(); });
   const page = await browser.newPage();
   const errors = [];
