@@ -18,8 +18,21 @@ test("the music plays after the first key, stops and resumes, and follows its vo
   const page = await browser.newPage();
   const errors = [];
   page.on("pageerror", (e) => errors.push(e.message));
+  // Puppeteer's every evaluation in the page counts as the player acting, so
+  // nothing is evaluated there until the game has started (and asked for its
+  // title's music): the page says so on its console.
+  await page.evaluateOnNewDocument(() => {
+    new MutationObserver((_, watcher) => {
+      if (!document.body || !document.body.dataset.ready) return;
+      watcher.disconnect();
+      console.log("started, acted " + navigator.userActivation.hasBeenActive);
+    }).observe(document, { attributes: true, subtree: true, attributeFilter: ["data-ready"] });
+  });
+  const started = new Promise((resolve) => page.on("console", (m) => {
+    if (m.text().startsWith("started")) resolve(m.text());
+  }));
   await page.goto(battlefield.pageUrl);
-  await page.waitForSelector("body[data-ready]", { timeout: 10000 });
+  assert.strictEqual(await started, "started, acted false");
   const music = () => page.evaluate(() => {
     const m = window.sanguoMusic, e = m.element;
     return { piece: decodeURIComponent(e.src.replace(/^.*\/music\//, "")), paused: e.paused, time: e.currentTime,
@@ -34,7 +47,6 @@ test("the music plays after the first key, stops and resumes, and follows its vo
   };
 
   // The title's music is opened and asked to play, but nothing sounds yet.
-  await sleep(700);
   let m = await music();
   assert.strictEqual(m.piece, "title.mp3");
   assert.deepStrictEqual([m.paused, m.time, m.gains], [true, 0, null], "silent before the first key");
