@@ -345,6 +345,8 @@
   };
   // MusicState: none 0, stopped 1, playing 2, paused 3.
   music.element.addEventListener("ended", () => { music.state = 1; });
+  // For the tests: the music's element and its two gains, as the game sets them.
+  window.sanguoMusic = music;
 
   // ---------------------------------------------------------------- keys
   const CODES = { Enter: 0, " ": 1, Escape: 2, Tab: 3, ArrowUp: 4, ArrowDown: 5, ArrowLeft: 6, ArrowRight: 7,

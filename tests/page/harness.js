@@ -31,13 +31,16 @@ function listening(port, ms = 10000) {
 }
 
 // The battlefield on its game port and its web port, serving the page's
-// files from webRoot. Resolves to {pageUrl, gamePort, stop()}.
+// files from webRoot. Resolves to {pageUrl, gamePort, log(), stop()}; log()
+// is what the server has written to its standard error so far.
 async function startBattlefield(serverPath, webRoot) {
   const data = fs.mkdtempSync(path.join(os.tmpdir(), "sanguo-web-"));
   const gamePort = await freePort(), webPort = await freePort();
   const server = spawn(serverPath, ["--port", String(gamePort), "--web-port", String(webPort), "--web-root", webRoot,
                                     "--data-dir", data, "--seed", "7"],
-                       { stdio: ["ignore", "ignore", "inherit"] });
+                       { stdio: ["ignore", "ignore", "pipe"] });
+  let log = "";
+  server.stderr.on("data", (chunk) => { log += chunk; process.stderr.write(chunk); });
   const killServer = () => server.kill("SIGKILL");
   process.on("exit", killServer);  // never left behind by a test that fails
   await listening(gamePort);
@@ -45,6 +48,7 @@ async function startBattlefield(serverPath, webRoot) {
   return {
     pageUrl: `http://127.0.0.1:${webPort}/`,
     gamePort,
+    log: () => log,
     async stop() {
       process.off("exit", killServer);
       server.kill("SIGTERM");
@@ -54,11 +58,19 @@ async function startBattlefield(serverPath, webRoot) {
   };
 }
 
-async function startBrowser() {
+// A headless Chromium, silent. It lets a page sound before any key and keeps a
+// hidden page's timers at full pace unless a test of those rules asks for the
+// browser's own: soundAfterKey (a page sounds only after the player acts),
+// throttleHidden (a hidden page's timers slow to one a second, which
+// puppeteer turns off by default).
+async function startBrowser({ soundAfterKey = false, throttleHidden = false } = {}) {
   return puppeteer.launch({
     executablePath: CHROMIUM,
     headless: true,
-    args: ["--no-sandbox", "--autoplay-policy=no-user-gesture-required", "--disable-gpu", "--mute-audio"],
+    args: ["--no-sandbox", ...(soundAfterKey ? [] : ["--autoplay-policy=no-user-gesture-required"]),
+           "--disable-gpu", "--mute-audio"],
+    ignoreDefaultArgs: throttleHidden ? ["--disable-background-timer-throttling", "--disable-renderer-backgrounding",
+                                         "--disable-backgrounding-occluded-windows"] : [],
   });
 }
 
