@@ -116,6 +116,13 @@
       if (e.key === "Enter") { e.preventDefault(); answer(BUTTONS.ok); }
     });
     box.addEventListener("cancel", (e) => { e.preventDefault(); answer(BUTTONS.cancel); });
+    // The welcome is not modal, yet it keeps the keys as a box does: Esc
+    // answers it and Tab stays in it.
+    box.addEventListener("keydown", (e) => {
+      if (box.matches(":modal")) return;
+      if (e.key === "Escape") { e.preventDefault(); answer(BUTTONS.cancel); }
+      if (e.key === "Tab") e.preventDefault();
+    });
   }
   let ownAnswer = null;  // a box of the page's own, not the game's
   function showQuestion(prompt, title, initial, onAnswer) {

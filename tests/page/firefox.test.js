@@ -47,6 +47,13 @@ test("a new player's road in Firefox", async (t) => {
     /^当前战场上共有1位玩家/.test(document.querySelector("#list [role=option]").textContent));
   assert.ok(await page.$$eval("#list [role=option]", (os) => os.some((o) => o.textContent.includes("孙权仲谋"))));
 
+  // The stand-ins of the keys with Shift and Ctrl on F9…F12, and of F6 (the text before).
+  for (const [code, says] of [["KeyO", "全部静音：开。"], ["KeyO", "全部静音：关。"], ["Semicolon", "语音音量："],
+                              ["Period", "语速："], ["Digit6", "第"]]) {
+    await altShift(page, code);
+    await wait(page, (says) => document.getElementById("text").value.startsWith(says), says);
+  }
+
   // Alt+its letter opens each menu of the bar, the focus on its first item.
   for (const [letter, menu] of [["KeyF", "文件(F)"], ["KeyV", "查看(V)"], ["KeyS", "设置(S)"], ["KeyH", "帮助(H)"]]) {
     await page.keyboard.down("Alt");

@@ -38,6 +38,8 @@ test("a new player's road, as the screen reader meets it", async (t) => {
   assert.strictEqual(welcome.name, "欢迎");
   assert.deepStrictEqual(item(tree.find((n) => n.focused)),
     { role: "button", name: "欢迎进入三国Zorv！回车后加载游戏，等候几秒后进入游戏！ 确定", keyshortcuts: undefined });
+  await page.keyboard.press("Tab");  // the box keeps the focus, as a box does
+  assert.ok(await page.evaluate(() => document.getElementById("box").contains(document.activeElement)), "Tab stays in the box");
   await page.keyboard.press("Enter");
   await wait(page, () => !document.getElementById("box").open && document.activeElement.id === "text");
 
