@@ -5,11 +5,7 @@
 "use strict";
 const test = require("node:test");
 const assert = require("node:assert");
-const { spawn } = require("child_process");
-const fs = require("fs");
-const os = require("os");
-const path = require("path");
-const { startBattlefield, startBrowser, altShift, enterGame } = require("./harness");
+const { startBattlefield, startBrowser, newPlayer, startBot, challengeBot } = require("./harness");
 
 // The live region keeps only its last texts, so every text it is given is
 // kept here too, in order; a wait counts texts from a place in this list.
@@ -41,39 +37,21 @@ const state = (page) => page.evaluate(() => ({
 
 test("a whole battle of a browser player against sanguo-bot", { timeout: 240000 }, async (t) => {
   const battlefield = await startBattlefield(process.env.SANGUO_SERVER, process.env.SANGUO_WEB_ROOT);
-  const folder = fs.mkdtempSync(path.join(os.tmpdir(), "sanguo-web-bot-"));
-  const bot = spawn(process.env.SANGUO_BOT, ["--server", "127.0.0.1:" + battlefield.gamePort, "--seed", "3",
-                                             "--state-file", path.join(folder, "bots.state")],
-                    { stdio: "ignore" });
+  const bot = startBot(battlefield, 3);
   const browser = await startBrowser();
   t.after(async () => {
-    bot.kill("SIGKILL");
+    bot.stop();
     await browser.close();
     await battlefield.stop();
-    fs.rmSync(folder, { recursive: true, force: true });
   });
   const page = await browser.newPage();
   await page.evaluateOnNewDocument(keepEveryText);
   await page.goto(battlefield.pageUrl);
-  await enterGame(page);
-  await altShift(page, "KeyN");
-  await page.waitForFunction(() => document.getElementById("box").open);
-  await page.keyboard.type("赵云子龙");
-  await page.keyboard.press("Enter");
-  await page.waitForFunction(() => document.getElementById("box-prompt").textContent === "请输入服务器IP地址");
-  await page.keyboard.press("Enter");
-  await firstOf(page, 0, ["按TAB键可回到武将列表。"]);
+  await newPlayer(page, "赵云子龙");
 
-  // F1 (Alt+Shift+1): the player list, the bot in it; Enter challenges him.
+  // The bot challenged from the player list.
   let from = await spokenCount(page);
-  await altShift(page, "Digit1");
-  await page.waitForFunction(() => document.activeElement.id === "list" &&
-    document.querySelector("#list [role=option]").textContent.startsWith("当前战场上共有2位玩家"), { timeout: 15000 });
-  const items = await page.$$eval("#list [role=option]", (os) => os.map((o) => o.textContent));
-  const botAt = items.findIndex((s) => s.includes("人机"));
-  assert.ok(botAt > 0, JSON.stringify(items));
-  for (let i = 0; i < botAt; ++i) await page.keyboard.press("ArrowDown");
-  await page.keyboard.press("Enter");
+  await challengeBot(page);
   await firstOf(page, from, ["开始战斗！"], 30000);
 
   // Send the first general out; then a skill each round (the last one the

@@ -91,4 +91,37 @@ async function enterGame(page) {
   await page.waitForFunction(() => !document.getElementById("box").open, { timeout: 10000 });
 }
 
-module.exports = { startBattlefield, startBrowser, freePort, altShift, enterGame };
+// A new player on the page, past the welcome: the nickname box by Alt+Shift+N,
+// the address box's filled address, his first general.
+async function newPlayer(page, nickname) {
+  await enterGame(page);
+  await altShift(page, "KeyN");
+  await page.waitForFunction(() => document.getElementById("box").open);
+  await page.keyboard.type(nickname);
+  await page.keyboard.press("Enter");
+  await page.waitForFunction(() => document.getElementById("box-prompt").textContent === "请输入服务器IP地址");
+  await page.keyboard.press("Enter");
+  await page.waitForFunction(() => /归入你的帐下听令！/.test(document.getElementById("text").value), { timeout: 15000 });
+}
+
+// sanguo-bot on the battlefield's game port, its state in a folder of its own.
+function startBot(battlefield, seed) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), "sanguo-web-bot-"));
+  const bot = spawn(process.env.SANGUO_BOT, ["--server", "127.0.0.1:" + battlefield.gamePort, "--seed", String(seed),
+                                             "--state-file", path.join(folder, "bots.state")], { stdio: "ignore" });
+  return { stop() { bot.kill("SIGKILL"); fs.rmSync(folder, { recursive: true, force: true }); } };
+}
+
+// F1 (Alt+Shift+1): the player list with the bot in it; Enter on him challenges him.
+async function challengeBot(page) {
+  await altShift(page, "Digit1");
+  await page.waitForFunction(() => document.activeElement.id === "list" &&
+    document.querySelector("#list [role=option]").textContent.startsWith("当前战场上共有2位玩家"), { timeout: 15000 });
+  const items = await page.$$eval("#list [role=option]", (os) => os.map((o) => o.textContent));
+  const botAt = items.findIndex((s) => s.includes("人机"));
+  if (botAt <= 0) throw new Error("no bot in the player list: " + JSON.stringify(items));
+  for (let i = 0; i < botAt; ++i) await page.keyboard.press("ArrowDown");
+  await page.keyboard.press("Enter");
+}
+
+module.exports = { startBattlefield, startBrowser, freePort, altShift, enterGame, newPlayer, startBot, challengeBot };

@@ -5,11 +5,7 @@
 "use strict";
 const test = require("node:test");
 const assert = require("node:assert");
-const { spawn } = require("child_process");
-const fs = require("fs");
-const os = require("os");
-const path = require("path");
-const { startBattlefield, startBrowser, altShift, enterGame } = require("./harness");
+const { startBattlefield, startBrowser, newPlayer, startBot, challengeBot } = require("./harness");
 
 const PERIOD = 80;   // the battle's clock while a round plays
 const MEASURE = 4000;  // ms of that clock to count, hidden
@@ -55,21 +51,16 @@ function measured(since, period) {
 
 test("the battle's clock keeps its pace in a hidden tab", { timeout: 240000 }, async (t) => {
   const battlefield = await startBattlefield(process.env.SANGUO_SERVER, process.env.SANGUO_WEB_ROOT);
-  const folder = fs.mkdtempSync(path.join(os.tmpdir(), "sanguo-web-bot-"));
-  const bot = spawn(process.env.SANGUO_BOT, ["--server", "127.0.0.1:" + battlefield.gamePort, "--seed", "5",
-                                             "--state-file", path.join(folder, "bots.state")],
-                    { stdio: "ignore" });
+  const bot = startBot(battlefield, 5);
   const browser = await startBrowser({ throttleHidden: true });
   t.after(async () => {
-    bot.kill("SIGKILL");
+    bot.stop();
     await browser.close();
     await battlefield.stop();
-    fs.rmSync(folder, { recursive: true, force: true });
   });
   const page = await browser.newPage();
   await page.evaluateOnNewDocument(watch);
   await page.goto(battlefield.pageUrl);
-  await enterGame(page);
   const heardSince = (from, texts, ms = 30000) => page.waitForFunction((from, texts) => {
     const said = window.sanguoWatch.heard.slice(from).join("\n");
     return texts.find((s) => said.includes(s)) || false;
@@ -77,22 +68,9 @@ test("the battle's clock keeps its pace in a hidden tab", { timeout: 240000 }, a
   const heardCount = () => page.evaluate(() => window.sanguoWatch.heard.length);
 
   // A new player challenges the bot from the player list.
-  await altShift(page, "KeyN");
-  await page.waitForFunction(() => document.getElementById("box").open);
-  await page.keyboard.type("黄忠汉升");
-  await page.keyboard.press("Enter");
-  await page.waitForFunction(() => document.getElementById("box-prompt").textContent === "请输入服务器IP地址");
-  await page.keyboard.press("Enter");
-  await heardSince(0, ["按TAB键可回到武将列表。"]);
+  await newPlayer(page, "黄忠汉升");
   let from = await heardCount();
-  await altShift(page, "Digit1");
-  await page.waitForFunction(() => document.activeElement.id === "list" &&
-    document.querySelector("#list [role=option]").textContent.startsWith("当前战场上共有2位玩家"), { timeout: 15000 });
-  const items = await page.$$eval("#list [role=option]", (os) => os.map((o) => o.textContent));
-  const botAt = items.findIndex((s) => s.includes("人机"));
-  assert.ok(botAt > 0, JSON.stringify(items));
-  for (let i = 0; i < botAt; ++i) await page.keyboard.press("ArrowDown");
-  await page.keyboard.press("Enter");
+  await challengeBot(page);
   await heardSince(from, ["开始战斗！"]);
 
   // The game page goes behind another tab, and stays there.

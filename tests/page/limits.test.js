@@ -5,7 +5,7 @@
 "use strict";
 const test = require("node:test");
 const assert = require("node:assert");
-const { startBattlefield, startBrowser, altShift, enterGame } = require("./harness");
+const { startBattlefield, startBrowser, altShift, newPlayer } = require("./harness");
 
 // Each offence runs in the offender's page: it opens a WebSocket to the page's
 // own battlefield and breaks the rule; the server closes it (the browser sees
@@ -49,14 +49,7 @@ test("a browser breaking a rule of its WebSocket is cut, and only he", async (t)
   // The player: a new general on the game page.
   const player = await browser.newPage();
   await player.goto(battlefield.pageUrl);
-  await enterGame(player);
-  await altShift(player, "KeyN");
-  await player.waitForFunction(() => document.getElementById("box").open);
-  await player.keyboard.type("马超孟起");
-  await player.keyboard.press("Enter");
-  await player.waitForFunction(() => document.getElementById("box-prompt").textContent === "请输入服务器IP地址");
-  await player.keyboard.press("Enter");
-  await player.waitForFunction(() => /归入你的帐下听令！/.test(document.getElementById("text").value), { timeout: 10000 });
+  await newPlayer(player, "马超孟起");
   // A closed link is heard as the "offline" sound.
   const linkClosed = () => player.evaluate(() => window.sanguoPlayed.includes("offline"));
 

@@ -9,12 +9,12 @@
 "use strict";
 const test = require("node:test");
 const assert = require("node:assert");
-const { execFileSync, spawn } = require("child_process");
+const { execFileSync } = require("child_process");
 const fs = require("fs");
 const os = require("os");
 const path = require("path");
 const puppeteer = require("puppeteer-core");
-const { startBattlefield } = require("./harness");
+const { startBattlefield, startBot } = require("./harness");
 
 const CHROMIUM = process.env.SANGUO_CHROMIUM || "/usr/bin/chromium";
 const ORCA_LOG = process.env.ORCA_DEBUG_LOG;
@@ -44,9 +44,7 @@ async function heard(fragment, from, seconds = 20) {
 test("a new player's road in the page, as Orca speaks it", { timeout: 240000 }, async (t) => {
   assert.ok(ORCA_LOG, "run under tests/a11y/with-orca (ORCA_DEBUG_LOG is not set)");
   const battlefield = await startBattlefield(process.env.SANGUO_SERVER, process.env.SANGUO_WEB_ROOT);
-  const botState = fs.mkdtempSync(path.join(os.tmpdir(), "sanguo-orca-bot-"));
-  const bot = spawn(process.env.SANGUO_BOT, ["--server", "127.0.0.1:" + battlefield.gamePort, "--seed", "2", "--grace", "1",
-                                             "--state-file", path.join(botState, "bot.state")], { stdio: "ignore" });
+  const bot = startBot(battlefield, 2);
   // A Chinese player's browser: no offer to translate the page.
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), "sanguo-orca-page-"));
   fs.mkdirSync(path.join(profile, "Default"));
@@ -60,10 +58,9 @@ test("a new player's road in the page, as Orca speaks it", { timeout: 240000 }, 
   // The window comes to the front, as a desktop brings a new window.
   execFileSync("xdotool", ["search", "--sync", "--onlyvisible", "--class", "chromium", "windowfocus", "--sync"]);
   t.after(async () => {
-    bot.kill("SIGKILL");
+    bot.stop();
     await browser.close();
     await battlefield.stop();
-    fs.rmSync(botState, { recursive: true, force: true });
     fs.rmSync(profile, { recursive: true, force: true });
   });
 
