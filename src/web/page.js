@@ -364,7 +364,11 @@
   // on the digit row, F1 … F12 on 1 … 9, 0, -, =; with Shift the row under it
   // (Shift+F9 … Shift+F12 on O, P, [, ]); with Ctrl the row under that (Ctrl+F10
   // and Ctrl+F11 on ; and '), with Ctrl and Shift the bottom row (. and /).
-  // Any other letter with Alt+Shift stands for Ctrl and the letter.
+  // Any other letter with Alt+Shift stands for Ctrl and the letter, but for
+  // Ctrl+I: Chrome and Edge keep Alt+Shift+I for their feedback window, so
+  // Alt+Shift+R (recommended servers) is its stand-in, and Alt+Shift+I still
+  // works where the browser lets it through.
+  const LETTER_STAND_INS = { KeyR: "I" };
   const STAND_INS = [
     ["Digit1", "F1"], ["Digit2", "F2"], ["Digit3", "F3"], ["Digit4", "F4"], ["Digit5", "F5"], ["Digit6", "F6"],
     ["Digit7", "F7"], ["Digit8", "F8"], ["Digit9", "F9"], ["Digit0", "F10"], ["Minus", "F11"], ["Equal", "F12"],
@@ -389,7 +393,9 @@
       // Ctrl+Alt+Shift on the digit row: Ctrl with that function key (the older
       // stand-in of Ctrl+F10 and Ctrl+F11, kept for the players who learnt it).
       if (k && ctrl && !k.ctrl && !k.shift) return { ...k, ctrl: 1 };
-      if (!ctrl && /^Key[A-Z]$/.test(c)) return { code: LETTER, ctrl: 1, shift: 0, alt: 0, letter: c.charCodeAt(3) };
+      if (!ctrl && /^Key[A-Z]$/.test(c)) {
+        return { code: LETTER, ctrl: 1, shift: 0, alt: 0, letter: (LETTER_STAND_INS[c] || c[3]).charCodeAt(0) };
+      }
     }
     if (e.key in CODES) code = CODES[e.key];
     else if (/^F([1-9]|1[0-2])$/.test(e.key)) code = F1 + +e.key.slice(1) - 1;
@@ -452,7 +458,10 @@
   // A menu shortcut as the page takes it: the stand-in of a key browsers keep.
   function standIn(shortcut) {
     const m = /^Ctrl\+([A-Z])$/.exec(shortcut);
-    if (m) return "Alt+Shift+" + m[1];
+    if (m) {
+      const own = Object.keys(LETTER_STAND_INS).find((c) => LETTER_STAND_INS[c] === m[1]);
+      return "Alt+Shift+" + (own ? codeName(own) : m[1]);
+    }
     return standInOf.get(shortcut) || shortcut;
   }
   function buildMenuBar() {

@@ -173,7 +173,8 @@ test("every stand-in reaches its command, and the menu shows it", async (t) => {
   const cases = [
     { keys: "Alt+Shift+S", item: "建立服务器", sound: "ban" },
     { keys: "Alt+Shift+C", item: "继续游戏_重连服务器", box: "输入地址", then: leaveBox },
-    { keys: "Alt+Shift+I", item: "从推荐服务器IP进入新游戏或继续游戏", list: /^抱歉，Velmora网目前没有提供服务器IP地址/ },
+    { keys: "Alt+Shift+R", item: "从推荐服务器IP进入新游戏或继续游戏", list: /^抱歉，Velmora网目前没有提供服务器IP地址/ },
+    { keys: "Alt+Shift+I", list: /^抱歉，Velmora网目前没有提供服务器IP地址/ },  // where the browser lets it through
     { keys: "Alt+Shift+N", item: "新游戏_首次连接服务器", box: "输入昵称", then: async () => {
       await page.keyboard.type("关羽云长");
       await page.keyboard.press("Enter");

@@ -61,7 +61,7 @@ test("a new player's road, as the screen reader meets it", async (t) => {
   await page.keyboard.up("Alt");
   const focusedItem = async () => nodes(await page.accessibility.snapshot({ interestingOnly: false })).find((n) => n.focused);
   assert.deepStrictEqual(item(await focusedItem()),
-    { role: "menuitem", name: "从推荐服务器IP进入新游戏或继续游戏(I) Alt+Shift+I", keyshortcuts: "Alt+Shift+I" });
+    { role: "menuitem", name: "从推荐服务器IP进入新游戏或继续游戏(I) Alt+Shift+R", keyshortcuts: "Alt+Shift+R" });
   await page.keyboard.press("ArrowDown");
   assert.deepStrictEqual(item(await focusedItem()),
     { role: "menuitem", name: "新游戏_首次连接服务器(N) Alt+Shift+N", keyshortcuts: "Alt+Shift+N" });
