@@ -39,7 +39,9 @@ std::string readFile(const std::filesystem::path& path) {
 // sanguo-bot in a child process, its log lines read back; every wait has a limit.
 class BotProcess {
 public:
-    explicit BotProcess(std::vector<std::string> options) {
+    // In `folder` (its current folder) when one is given, with $XDG_STATE_HOME set to `stateHome`.
+    explicit BotProcess(std::vector<std::string> options, const std::filesystem::path& folder = {},
+                        const std::filesystem::path& stateHome = {}) {
         int err[2];
         if (::pipe2(err, O_CLOEXEC) != 0) {
             ADD_FAILURE() << "pipe: " << std::strerror(errno);
@@ -52,6 +54,8 @@ public:
         pid_ = ::fork();
         if (pid_ == 0) {
             ::dup2(err[1], STDERR_FILENO);
+            if (!folder.empty() && ::chdir(folder.c_str()) != 0) std::_Exit(126);
+            if (!stateHome.empty()) ::setenv("XDG_STATE_HOME", stateHome.c_str(), 1);
             ::execv(argv[0], argv.data());
             std::_Exit(127);
         }
@@ -202,10 +206,16 @@ TEST(BotRoads, TwoChallengingBotsFightAWholeBattleKeepTheServersFiguresAndContin
 
 TEST(BotRoads, APlayerAtTheTerminalSeesTheBotMarkedChallengesItAndIsAccepted) {
     ServerProcess server;
+    // No --state-file: the state folder's, and the one the bots used to keep in
+    // their current folder is brought there.
     TempFolder folder;
-    BotProcess bot({"--server", address(server), "--name", "乙", "--seed", "9", "--grace", "20", "--state-file",
-                    (folder.path() / "bots.state").string()});
+    const std::filesystem::path stateFile = folder.path() / "state" / "sanguo" / "sanguo-bot.state";
+    std::ofstream(folder.path() / "sanguo-bot.state") << "丙1人机\tkept-from-before\n";
+    BotProcess bot({"--server", address(server), "--name", "乙", "--seed", "9", "--grace", "20"}, folder.path(),
+                   folder.path() / "state");
     ASSERT_TRUE(bot.waitFor("logged in as player", 20s)) << bot.log();
+    EXPECT_NE(bot.log().find("the state file moved from"), std::string::npos) << bot.log();
+    EXPECT_FALSE(std::filesystem::exists(folder.path() / "sanguo-bot.state"));
 
     TempFolder seat;
     TtyPlayer tty(seat.path(), "DISK-TTY");
@@ -226,8 +236,13 @@ TEST(BotRoads, APlayerAtTheTerminalSeesTheBotMarkedChallengesItAndIsAccepted) {
     server.command("news");
     EXPECT_TRUE(server.waitForOutput("乙1人机加入了本次三国Zorv大战！"));
     EXPECT_EQ(bot.stop(SIGTERM, 60s), 0) << bot.log();
-    // Its password kept for the next run; the server keeps both players.
-    EXPECT_NE(readFile(folder.path() / "bots.state").find("乙1人机\t"), std::string::npos);
+    // Its password kept for the next run, beside the one brought over, for
+    // its owner's eyes only; the server keeps both players.
+    const std::string passwords = readFile(stateFile);
+    EXPECT_NE(passwords.find("乙1人机\t"), std::string::npos) << passwords;
+    EXPECT_NE(passwords.find("丙1人机\tkept-from-before"), std::string::npos) << passwords;
+    EXPECT_EQ(std::filesystem::status(stateFile).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     const std::map<std::string, std::string> players = ledger(server);
     EXPECT_EQ(players.count("乙1人机"), 1u);
     EXPECT_EQ(players.count("刘备"), 1u);

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -30,6 +31,7 @@
 #include "platform/client_clock.h"
 #include "platform/stop_signals.h"
 #include "platform/tcp_link.h"
+#include "platform/user_folders.h"
 
 namespace {
 
@@ -89,15 +91,35 @@ struct Seat {
     std::unique_ptr<bot::BotPlayer> bot;
 };
 
+// sanguo-bot.state in the state folder; one left in the current folder,
+// where the bots used to keep it, is brought there once.
+std::string defaultStateFile() {
+    const std::filesystem::path to = userStateFolder() / "sanguo-bot.state", from = "sanguo-bot.state";
+    std::error_code ec;
+    if (std::filesystem::exists(from, ec)) {
+        std::string failure;
+        if (moveUnlessNewer(from, to, failure))
+            logLine("", "sanguo-bot: the state file moved from " + std::filesystem::absolute(from, ec).string() +
+                            " to " + to.string());
+        else if (!failure.empty())
+            logLine("", "sanguo-bot: " + failure);
+    }
+    return to.string();
+}
+
 bot::BotPasswords readState(const std::string& path) {
     QFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::ReadOnly)) return {};
     return bot::parseBotState(file.readAll().toStdString());
 }
 
+// The bots' passwords, for their owner's eyes only.
 bool writeState(const std::string& path, const bot::BotPasswords& passwords) {
+    std::error_code ignored;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
     QSaveFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::WriteOnly)) return false;
+    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) return false;
     const std::string text = bot::formatBotState(passwords);
     file.write(text.data(), static_cast<qint64>(text.size()));
     return file.commit();
@@ -153,7 +175,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "sanguo-bot: %s\n(see sanguo-bot --help)\n", parsed.error.c_str());
         return 2;
     }
-    const BotOptions& options = parsed.options;
+    BotOptions options = parsed.options;
     if (options.help) {
         std::fputs(kBotUsage, stdout);
         return 0;
@@ -175,6 +197,7 @@ int main(int argc, char** argv) {
     logLine("", "sanguo-bot: " + std::to_string(options.count) + " bots at " + options.server + ", seed " +
                     std::to_string(seed) + (options.challenge ? ", challenging" : ""));
 
+    if (options.stateFile.empty()) options.stateFile = defaultStateFile();
     bot::BotPasswords passwords = readState(options.stateFile);
     bot::RelayMeter meter;
     std::vector<Seat> seats(static_cast<size_t>(options.count));

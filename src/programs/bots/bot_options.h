@@ -15,7 +15,7 @@ struct BotOptions {
     std::optional<std::uint32_t> seed;  // fixed choices and battles; else from the clock
     bool challenge = false;       // also challenge free players
     double minutes = 0;           // stop after this long; 0: until SIGINT or SIGTERM
-    std::string stateFile = "sanguo-bot.state";  // the bots' passwords
+    std::string stateFile;        // the bots' passwords; empty: sanguo-bot.state in the state folder
     std::string report;           // where to write the closing figures (JSON); empty: none
     int graceSeconds = 120;       // time to finish the battles under way when stopping
     bool help = false;
