@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_input.h"
 #include "protocol/framing.h"
 #include "protocol/wire.h"
 
@@ -21,19 +22,7 @@ namespace {
 
 using namespace sanguo;
 
-struct Input {
-    const std::uint8_t* data;
-    std::size_t size;
-    std::size_t pos = 0;
-    bool done() const { return pos >= size; }
-    std::uint8_t byte() { return pos < size ? data[pos++] : 0; }
-    std::string_view bytes(std::size_t n) {
-        n = std::min(n, size - std::min(pos, size));
-        std::string_view out(reinterpret_cast<const char*>(data) + pos, n);
-        pos += n;
-        return out;
-    }
-};
+using fuzzing::Input;
 
 [[noreturn]] void fail(const char* what) {
     std::fprintf(stderr, "player's reader broken: %s\n", what);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "data/roster.h"
+#include "fuzz_input.h"
 #include "protocol/framing.h"
 #include "protocol/wire.h"
 #include "ports/seeded_random.h"
@@ -55,20 +56,7 @@ struct QuietLog final : ServerLog {
     void line(std::string_view) override {}
 };
 
-// Reads the input front to back; past the end everything reads as 0.
-struct Input {
-    const std::uint8_t* data;
-    std::size_t size;
-    std::size_t pos = 0;
-    bool done() const { return pos >= size; }
-    std::uint8_t byte() { return pos < size ? data[pos++] : 0; }
-    std::string_view bytes(std::size_t n) {
-        n = std::min(n, size - std::min(pos, size));
-        std::string_view out(reinterpret_cast<const char*>(data) + pos, n);
-        pos += n;
-        return out;
-    }
-};
+using fuzzing::Input;
 
 const std::vector<GameObject>& fullRoster() {
     static const std::vector<GameObject> roster = buildGeneralRoster();
