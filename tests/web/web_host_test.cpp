@@ -138,6 +138,15 @@ int joinOnTheWeb(WebPlayer& player, const std::string& nickname, const std::stri
     return number;
 }
 
+// The browser player challenges the TCP player, who accepts: the battle opens between them.
+void challengeAccepted(WebPlayer& web, int webNumber, const std::string& webNickname, Player& tcp,
+                       const std::string& tcpNickname) {
+    web.send("16" + gbk(tcpNickname));
+    EXPECT_EQ(tcp->receive(), "16" + gbk(webNickname));
+    tcp->send("18" + gbk(webNickname));
+    EXPECT_EQ(tcp->receive(), "1705" + n6(webNumber) + gbk(webNickname));
+}
+
 // The first message that starts with the prefix, after whatever came before it (relays, the
 // end of a battle); empty when none comes.
 std::string firstStartingWith(Client& client, std::string_view prefix) {
@@ -258,10 +267,7 @@ TEST(WebPlayers, ABrowserPlayerAndATcpPlayerFightEachOther) {
     tcp->send("14list");
     EXPECT_EQ(tcp->receive(), both);
 
-    web.send("16" + gbk("Tcp刘备"));
-    EXPECT_EQ(tcp->receive(), "16" + gbk("网页孙权"));
-    tcp->send("18" + gbk("网页孙权"));
-    EXPECT_EQ(tcp->receive(), "1705" + n6(webNumber) + gbk("网页孙权"));
+    challengeAccepted(web, webNumber, "网页孙权", tcp, "Tcp刘备");
     EXPECT_EQ(web.receive(), "1705" + n6(tcp.number) + gbk("Tcp刘备"));
     web.send(relayMessage(webNumber, tcp.number, "04", "ready"));
     EXPECT_EQ(tcp->receive(), forwarded(webNumber, "04", "ready"));
@@ -296,10 +302,7 @@ TEST(WebPlayers, AnOffenderIsCutAndOnlyHe) {
         WebPlayer offender(server.webPort());
         const int number = joinOnTheWeb(offender, "网页张飞", "disk-web-3");
         Player reader = join(*server, "Reader", "disk-reader-3");
-        offender.send("16" + gbk("Reader"));
-        EXPECT_EQ(reader->receive(), "16" + gbk("网页张飞"));
-        reader->send("18" + gbk("网页张飞"));
-        EXPECT_EQ(reader->receive(), "1705" + n6(number) + gbk("网页张飞"));
+        challengeAccepted(offender, number, "网页张飞", reader, "Reader");
         EXPECT_EQ(offender.receive(), "1705" + n6(reader.number) + "Reader");
 
         c.offend(offender, number, reader.number);
@@ -339,10 +342,7 @@ TEST(WebPlayers, ABrowserThatDoesNotReadIsCutNotItsSender) {
     WebPlayer sleeper(server.webPort());
     const int number = joinOnTheWeb(sleeper, "网页吕布", "disk-web-5");
     Player sender = join(*server, "Sender", "disk-sender-5");
-    sleeper.send("16" + gbk("Sender"));
-    EXPECT_EQ(sender->receive(), "16" + gbk("网页吕布"));
-    sender->send("18" + gbk("网页吕布"));
-    EXPECT_EQ(sender->receive(), "1705" + n6(number) + gbk("网页吕布"));
+    challengeAccepted(sleeper, number, "网页吕布", sender, "Sender");
     // Qt's loop does not turn meanwhile: the browser reads nothing of the 30 MB.
     const std::string big = relayMessage(sender.number, number, "04", std::string(60000, 'x'));
     for (int k = 0; k < 500 && server->log().find("connection cut: " + sleeper.name()) == std::string::npos; ++k) {
