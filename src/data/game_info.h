@@ -10,6 +10,11 @@
 namespace sanguo {
 
 inline constexpr std::string_view kGameTitle = "三国Zorv";
+// The box every player's program opens with.
+inline constexpr std::string_view kWelcomeTitle = "欢迎";
+inline std::string welcomeText() {
+    return "欢迎进入" + std::string(kGameTitle) + "！回车后加载游戏，等候几秒后进入游戏！";
+}
 // Exactly these six characters; the version text has no closing parenthesis.
 inline constexpr std::string_view kGameVersion = "(V1.32";
 

@@ -712,6 +712,7 @@
         M.stringToUTF8(t, p, n);
         try { return f(p); } finally { M._free(p); }
       };
+      const handedOut = (p) => { const s = M.UTF8ToString(p); M._free(p); return s; };
       const withBytes = (bytes, f) => {
         const p = M._malloc(bytes.length || 1);
         M.HEAPU8.set(bytes, p);
@@ -720,7 +721,8 @@
       game = {
         key: (...a) => M._sanguo_key(...a),
         command: (c) => M._sanguo_command(c),
-        menu: () => { const p = M._sanguo_menu(); const s = M.UTF8ToString(p); M._free(p); return s; },
+        menu: () => handedOut(M._sanguo_menu()),
+        welcome: () => handedOut(M._sanguo_welcome()).split("\n"),
         answer: (button, typed) => withText(typed, (p) => M._sanguo_answer(button, p)),
         connected: () => M._sanguo_connected(),
         connectFailed: () => M._sanguo_connect_failed(),
@@ -740,8 +742,8 @@
       wantFocus = wantFocus || text;
       const welcome = () => {
         if (box.open) return;
-        showQuestion("欢迎进入" + GAME_TITLE + "！回车后加载游戏，等候几秒后进入游戏！", "欢迎", "",
-                     () => { playNamed("ok", 1, 1); keepFocusAfterWelcome(); });
+        const [title, prompt] = game.welcome();
+        showQuestion(prompt, title, "", () => { playNamed("ok", 1, 1); keepFocusAfterWelcome(); });
         const ok = $("box-buttons").firstElementChild;
         ok.setAttribute("aria-label", $("box-prompt").textContent + " " + ok.textContent);
         box.removeAttribute("aria-describedby");

@@ -6,6 +6,7 @@
 
 #include <emscripten/emscripten.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
@@ -20,6 +21,7 @@
 #include "client/key_table.h"
 #include "client/menu.h"
 #include "client/question_queue.h"
+#include "data/game_info.h"
 #include "platform/clock_random.h"
 
 using namespace sanguo;
@@ -363,6 +365,14 @@ struct BrowserSide {
 
 std::unique_ptr<BrowserSide> side;
 
+// A text for the page, made with malloc; the page frees it.
+char* handedOut(const std::string& text) {
+    char* p = static_cast<char*>(std::malloc(text.size() + 1));
+    std::copy(text.begin(), text.end(), p);
+    p[text.size()] = '\0';
+    return p;
+}
+
 }  // namespace
 
 // ------------------------------------------------------------------ the page's events
@@ -432,11 +442,11 @@ EMSCRIPTEN_KEEPALIVE char* sanguo_menu() {
         out += std::to_string(e.depth) + "\t" + std::to_string(command) + "\t" + std::to_string(enabled) + "\t" +
                std::to_string(visible) + "\t" + std::to_string(ticked) + "\t" + caption + "\n";
     }
-    char* p = static_cast<char*>(std::malloc(out.size() + 1));
-    std::copy(out.begin(), out.end(), p);
-    p[out.size()] = '\0';
-    return p;
+    return handedOut(out);
 }
+
+// The welcome box: its title, a line break, its text. The caller frees it.
+EMSCRIPTEN_KEEPALIVE char* sanguo_welcome() { return handedOut(std::string(kWelcomeTitle) + "\n" + welcomeText()); }
 
 EMSCRIPTEN_KEEPALIVE void sanguo_answer(int button, const char* text) {
     if (side) side->questions.answer(static_cast<Button>(button), text ? text : "");

@@ -435,8 +435,8 @@ void MainWindow::start() {
     Question welcome;
     welcome.topic = Topic::welcome;
     welcome.kind = QuestionKind::messageOk;
-    welcome.title = "欢迎";
-    welcome.text = "欢迎进入" + std::string(kGameTitle) + "！回车后加载游戏，等候几秒后进入游戏！";
+    welcome.title = std::string(kWelcomeTitle);
+    welcome.text = welcomeText();
     questions_.askOwn(welcome, [this](const Answer&) { afterWelcome(); });
 }
 
